@@ -1,0 +1,47 @@
+#pragma once
+// Where the tree drawing puts its cells: a grid addressed by (row, column)
+// from the top-left corner of a window's text area. The drawing writes a
+// cell's character and its attribute separately, so a line character keeps
+// the attribute that the cell already had.
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/screen.h"
+
+namespace zv {
+
+class canvas {
+ public:
+  virtual ~canvas() = default;
+  virtual void put_cell_char(int row, int column, uint8_t character) = 0;
+  virtual void put_cell_attr(int row, int column, uint8_t attribute) = 0;
+};
+
+// A canvas of its own, off the screen: for drawing a tree without a
+// terminal and for comparing drawings.
+class grid_canvas : public canvas {
+ public:
+  grid_canvas(int rows, int columns, cell blank = cell{' ', 0x07})
+      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns), blank) {}
+
+  void put_cell_char(int row, int column, uint8_t character) override {
+    at(row, column).character = character;
+  }
+  void put_cell_attr(int row, int column, uint8_t attribute) override {
+    at(row, column).attribute = attribute;
+  }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  cell& at(int row, int column) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+  const cell& at(int row, int column) const {
+    return cells_[static_cast<std::size_t>(row * columns_ + column)];
+  }
+  friend bool operator==(const grid_canvas&, const grid_canvas&) = default;
+
+ private:
+  int rows_;
+  int columns_;
+  std::vector<cell> cells_;
+};
+
+}  // namespace zv

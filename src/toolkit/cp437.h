@@ -1,0 +1,40 @@
+#pragma once
+// Code page 437: the program's own character set. Every string inside the
+// program holds code page 437 bytes; conversion happens only at the edges
+// (the terminal, text files written by modern editors, command-line output).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+// The Unicode code point that shows code page 437 byte `b` (control bytes
+// map to their pictures: 0x01 is U+263A, 0x7F is U+2302).
+char32_t cp437_to_unicode(uint8_t b);
+
+// The code page 437 byte for a code point, or `fallback` when it has none.
+// Control code points 0x00-0x1F and 0x7F map to themselves.
+uint8_t unicode_to_cp437(char32_t cp, uint8_t fallback = '?');
+
+// UTF-8 text to code page 437; a character that code page 437 lacks
+// becomes "?". Invalid sequences give "?" per byte.
+std::string utf8_to_cp437(std::string_view utf8);
+
+// Code page 437 text to UTF-8. With `pictures` false, bytes below 0x20 and
+// 0x7F stay control characters (line feeds stay line feeds).
+std::string cp437_to_utf8(std::string_view cp437, bool pictures = false);
+
+// True when `bytes` is valid UTF-8 and holds at least one multi-byte sequence.
+bool looks_like_utf8(std::string_view bytes);
+
+// The contents of a text file as code page 437: converted from UTF-8 when
+// looks_like_utf8 holds, otherwise taken as code page 437 already.
+std::string decode_text_file(std::string_view bytes);
+
+// A code page 437 string from a UTF-8 literal, for the program's own texts:
+// "Estàs segur"_cp.
+inline std::string operator""_cp(const char* text, std::size_t length) {
+  return utf8_to_cp437(std::string_view(text, length));
+}
+
+}  // namespace zv
