@@ -73,8 +73,6 @@ class console : public canvas {
   // Ends the program with the given status (throws program_exit).
   [[noreturn]] void exit_program(int status = 0);
 
-  // Redraws nothing itself: the terminal shows cells() at the next key wait.
-
  private:
   struct window;
   window& active();
@@ -89,6 +87,7 @@ class console : public canvas {
   screen screen_;
   std::vector<std::unique_ptr<window>> windows_;  // in opening order
   window* active_ = nullptr;
+  bool pending_scan_code_ = false;
 };
 
 }  // namespace zv
