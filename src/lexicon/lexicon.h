@@ -27,6 +27,7 @@ class lexicon {
   bool has_word(word_class c, std::string_view word) const { return count(c, word) > 0; }
 
   // The table of `c` in insertion order: size() entries, word(c, i) each.
+  // A word's view stays valid until the next add_fact or clear_facts.
   std::size_t size(word_class c) const;
   std::string_view word(word_class c, std::size_t i) const;
   std::size_t total_size() const;

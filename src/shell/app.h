@@ -1,6 +1,13 @@
 #pragma once
-// The interactive program: start-up, the main menu loop, and the report of
-// a run-time error that no command caught.
+// The interactive program: start-up, the main menu loop with its dispatch,
+// the exit command, and the report of a run-time error that no command
+// caught.
+#include <string>
+#include <vector>
+
+#include "lexicon/lexicon.h"
+#include "toolkit/console.h"
+#include "toolkit/line_editor.h"
 #include "toolkit/terminal.h"
 
 namespace zv {
@@ -10,8 +17,34 @@ struct program_result {
   int error_number = 0;  // the run-time error that ended the program, or 0
 };
 
-// Runs the program on a terminal until a confirmed exit or an uncaught
-// run-time error (whose report it shows and waits on).
+const std::vector<std::string>& main_menu_items();
+
+class application {
+ public:
+  explicit application(terminal& t);
+
+  // Start-up, then the main menu loop until a confirmed exit or an
+  // uncaught run-time error, whose report it shows and waits on.
+  program_result run();
+
+  console& con() { return con_; }
+  lexicon& lex() { return lex_; }
+
+  // The loop's parts, reachable for tests.
+  void start_up();
+  [[noreturn]] void main_menu_loop();
+  bool run_command(int item);
+  bool exit_command();
+
+ private:
+  void report_error(int number);
+
+  console con_;
+  lexicon lex_;
+  line_editor lines_;
+};
+
+// Runs the program on a terminal.
 program_result run_program(terminal& t);
 
 }  // namespace zv

@@ -1,0 +1,15 @@
+#pragma once
+// The commands that move the lexicon between memory and "analisis.len":
+// load, erase, save (keeping "analisis.bak") and edit.
+#include "lexicon/lexicon.h"
+#include "toolkit/console.h"
+
+namespace zv {
+
+bool load_command(console& con, lexicon& lex);
+bool erase_command(console& con, lexicon& lex);
+bool save_command(console& con, const lexicon& lex);
+bool edit_command(console& con, lexicon& lex);
+bool report_load_error(console& con, int error_number);
+
+}  // namespace zv

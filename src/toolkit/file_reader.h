@@ -1,0 +1,31 @@
+#pragma once
+// An input file read in pieces, for readers that must not hold a large file
+// in memory at once.
+#include <cstddef>
+#include <string>
+
+namespace zv {
+
+class file_reader {
+ public:
+  // Error 1002 if `path` cannot be opened for reading (a folder cannot).
+  explicit file_reader(const std::string& path);
+  ~file_reader();
+  file_reader(const file_reader&) = delete;
+  file_reader& operator=(const file_reader&) = delete;
+
+  // Reads up to `size` bytes; 0 at the end of the file. Error 1002 when
+  // the read fails.
+  std::size_t read(char* data, std::size_t size);
+  // Starts again from the first byte.
+  void rewind();
+  // The size of the file as the file system reports it now.
+  std::size_t file_size() const;
+  void close();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace zv

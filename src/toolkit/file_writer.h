@@ -1,0 +1,48 @@
+#pragma once
+// A buffered output file that checks every write, the flush and the close,
+// so that a full disk or a lost device is reported instead of leaving a
+// short file behind silently.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zv {
+
+class file_writer {
+ public:
+  enum class mode { truncate, create_new };
+
+  // Opens `path` for writing; error 1003 if it cannot be created (with
+  // mode::create_new, also when it exists already).
+  explicit file_writer(const std::string& path, mode m = mode::truncate);
+  ~file_writer();  // closes without reporting: only reached on an error path
+  file_writer(const file_writer&) = delete;
+  file_writer& operator=(const file_writer&) = delete;
+
+  // Error 1028 on any failure.
+  void write(std::string_view bytes);
+  void put(char c) {
+    if (used_ == capacity) flush();
+    buffer_[used_++] = c;
+  }
+  // Writes what is buffered, optionally forces it to the disk (only for
+  // regular files), and closes; error 1028 on any failure.
+  void close(bool sync = false);
+
+  // Bytes written so far, buffered ones included.
+  std::size_t written() const { return flushed_ + used_; }
+
+ private:
+  static constexpr std::size_t capacity = 1 << 16;
+  void flush();
+  void write_all(const char* data, std::size_t size);
+
+  std::string path_;
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  std::size_t flushed_ = 0;
+};
+
+}  // namespace zv
