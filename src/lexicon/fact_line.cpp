@@ -38,7 +38,8 @@ fact_line parse_fact_line(std::string_view line, std::string& scratch) {
   // Most words hold no backslash: then the word is the text up to the next
   // double quote, taken as it stands.
   const void* quote = std::memchr(line.data() + start, '"', n - start);
-  const std::size_t close = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - line.data()) : n;
+  const std::size_t close =
+      quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - line.data()) : n;
   if (!std::memchr(line.data() + start, '\\', close - start)) {
     result.word = line.substr(start, close - start);
     p = close;
@@ -79,10 +80,17 @@ void append_fact_line(std::string& out, word_class c, std::string_view word) {
     out.append(word.data() + i, j - i);
     if (j == word.size()) break;
     switch (word[j]) {
-      case '\n': out += "\\n"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default: out += ' ';  // a carriage return: the file keeps them only at line ends
+      case '\n':
+        out += "\\n";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += ' ';  // a carriage return: the file keeps them only at line ends
     }
     i = j + 1;
   }

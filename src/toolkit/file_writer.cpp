@@ -15,8 +15,7 @@ file_writer::file_writer(const std::string& path, mode m)
     : path_(path), buffer_(new char[capacity]) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (m == mode::create_new ? O_EXCL : O_TRUNC);
   fd_ = ::open(path.c_str(), flags, 0666);
-  if (fd_ < 0)
-    raise_error(error_code::cannot_create_file, path + ": " + std::strerror(errno));
+  if (fd_ < 0) raise_error(error_code::cannot_create_file, path + ": " + std::strerror(errno));
 }
 
 file_writer::~file_writer() {

@@ -37,8 +37,7 @@ void utf8_check::feed(std::string_view bytes) {
     }
     code_ = (code_ << 6) | (next & 0x3Fu);
     if (--pending_ == 0) {
-      if (code_ < min_ || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF))
-        valid_ = false;
+      if (code_ < min_ || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ <= 0xDFFF)) valid_ = false;
       multi_byte_ = true;
     }
   }
