@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the program and starts it in a working folder that holds its data
+# files. The shipped files are copied there only where they are missing, so
+# a lexicon that the user has changed is never overwritten.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+folder=${ZORVALEN_HOME:-$top/work}
+
+cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZV_TESTS=OFF -DZV_BENCHMARKS=OFF >/dev/null
+cmake --build "$top/build-release" --target zorvalen >/dev/null
+
+mkdir -p "$folder"
+for name in analisis.len analisis.hlp analisis.tut; do
+  if [ ! -e "$folder/$name" ] && [ -e "$top/data/$name" ]; then
+    cp "$top/data/$name" "$folder/$name"
+  fi
+done
+cd "$folder"
+exec "$top/build-release/zorvalen" "$@"

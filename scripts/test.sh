@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end tests in
+# tmux, and a bounded run of the fuzz targets.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+bash "$top/scripts/install-test-deps.sh"
+
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$top/build" -j "$jobs"
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
+
+cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON \
+  -DZV_BENCHMARKS=OFF
+cmake --build "$top/build-asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" -E '^e2e_'
+
+for target in "$top"/fuzz/*_fuzz.cpp; do
+  [ -e "$target" ] || continue
+  bash "$top/scripts/fuzz.sh" "${FUZZ_SECONDS:-60}"
+  break
+done
