@@ -1,0 +1,111 @@
+#include "lexicon/lexicon.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/cp437.h"
+
+namespace zv {
+namespace {
+
+std::vector<std::string> table_of(const lexicon& lex, word_class c) {
+  std::vector<std::string> words;
+  lex.each_word(c, [&](std::string_view w) { words.emplace_back(w); });
+  return words;
+}
+
+TEST(Lexicon, StartsEmpty) {
+  const lexicon lex;
+  for (const word_class c : all_word_classes) {
+    EXPECT_EQ(lex.size(c), 0u);
+    EXPECT_FALSE(lex.has_word(c, ""));
+  }
+  EXPECT_EQ(lex.total_size(), 0u);
+}
+
+TEST(Lexicon, KeepsInsertionOrderAndDuplicates) {
+  lexicon lex;
+  lex.add_fact(word_class::sust, "avi");
+  lex.add_fact(word_class::sust, "abric");
+  lex.add_fact(word_class::sust, "avi");
+  lex.add_fact(word_class::verb, "agafa");
+  EXPECT_EQ(table_of(lex, word_class::sust), (std::vector<std::string>{"avi", "abric", "avi"}));
+  EXPECT_EQ(lex.count(word_class::sust, "avi"), 2);
+  EXPECT_EQ(lex.count(word_class::sust, "abric"), 1);
+  EXPECT_EQ(lex.count(word_class::verb, "avi"), 0);
+  EXPECT_EQ(lex.count(word_class::verb, "agafa"), 1);
+  EXPECT_EQ(lex.total_size(), 4u);
+}
+
+TEST(Lexicon, ComparesWholeWordsByteForByte) {
+  lexicon lex;
+  lex.add_fact(word_class::adj, "meu");
+  lex.add_fact(word_class::adv, "més"_cp);
+  lex.add_fact(word_class::sust, std::string("a\0b", 3));
+  EXPECT_FALSE(lex.has_word(word_class::adj, "Meu"));
+  EXPECT_FALSE(lex.has_word(word_class::adj, "me"));
+  EXPECT_FALSE(lex.has_word(word_class::adj, "meu "));
+  EXPECT_TRUE(lex.has_word(word_class::adv, "més"_cp));
+  EXPECT_FALSE(lex.has_word(word_class::adv, "mes"));
+  EXPECT_TRUE(lex.has_word(word_class::sust, std::string("a\0b", 3)));
+  EXPECT_FALSE(lex.has_word(word_class::sust, "a"));
+}
+
+TEST(Lexicon, StoresTheEmptyWord) {
+  lexicon lex;
+  lex.add_fact(word_class::sust, "");
+  EXPECT_EQ(lex.size(word_class::sust), 1u);
+  EXPECT_EQ(lex.word(word_class::sust, 0), "");
+  EXPECT_EQ(lex.count(word_class::sust, ""), 1);
+  EXPECT_FALSE(lex.has_word(word_class::propio, ""));
+}
+
+// Enough words to make every index grow many times, with duplicates spread
+// among them, checked against a plain count.
+TEST(Lexicon, CountsStayRightAsTheIndexGrows) {
+  lexicon lex;
+  constexpr int n = 50000;
+  for (int i = 0; i < n; ++i) lex.add_fact(word_class::verb, std::to_string(i % (n / 5)));
+  ASSERT_EQ(lex.size(word_class::verb), static_cast<std::size_t>(n));
+  for (int i = 0; i < n / 5; ++i) ASSERT_EQ(lex.count(word_class::verb, std::to_string(i)), 5);
+  EXPECT_EQ(lex.count(word_class::verb, std::to_string(n)), 0);
+  for (int i = 0; i < n; ++i)
+    ASSERT_EQ(lex.word(word_class::verb, static_cast<std::size_t>(i)), std::to_string(i % (n / 5)));
+}
+
+TEST(Lexicon, ClearEmptiesEveryTableAndAcceptsNewWords) {
+  lexicon lex;
+  for (const word_class c : all_word_classes) lex.add_fact(c, "x");
+  lex.clear_facts();
+  EXPECT_EQ(lex.total_size(), 0u);
+  for (const word_class c : all_word_classes) EXPECT_FALSE(lex.has_word(c, "x"));
+  lex.add_fact(word_class::rel, "que");
+  EXPECT_EQ(lex.count(word_class::rel, "que"), 1);
+  EXPECT_EQ(lex.total_size(), 1u);
+}
+
+TEST(Lexicon, WordOutsideTheTableThrows) {
+  lexicon lex;
+  lex.add_fact(word_class::art, "el");
+  EXPECT_THROW((void)lex.word(word_class::art, 1), std::out_of_range);
+  EXPECT_THROW((void)lex.word(word_class::sust, 0), std::out_of_range);
+}
+
+TEST(Lexicon, MoveLeavesAnEmptyUsableLexicon) {
+  lexicon a;
+  a.add_fact(word_class::sust, "avi");
+  lexicon b(std::move(a));
+  EXPECT_TRUE(b.has_word(word_class::sust, "avi"));
+  EXPECT_EQ(a.total_size(), 0u);  // NOLINT(bugprone-use-after-move): defined as empty
+  EXPECT_FALSE(a.has_word(word_class::sust, "avi"));
+  a.add_fact(word_class::sust, "abric");
+  EXPECT_EQ(a.count(word_class::sust, "abric"), 1);
+  b = std::move(a);
+  EXPECT_EQ(b.count(word_class::sust, "abric"), 1);
+  EXPECT_FALSE(b.has_word(word_class::sust, "avi"));
+}
+
+}  // namespace
+}  // namespace zv
