@@ -1,0 +1,188 @@
+// The data files that ship with the program: the starter lexicon, the help
+// and the tutorial. They are made by tools/make_data.py; these tests read the
+// files themselves, as the program will.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/tokenizer.h"
+#include "lexicon/lexicon.h"
+#include "lexicon/lexicon_file.h"
+#include "toolkit/cp437.h"
+
+namespace zv {
+namespace {
+
+std::string source_path(const std::string& relative) {
+  return std::string(ZV_SOURCE_DIR) + "/" + relative;
+}
+
+std::string file_bytes(const std::string& relative) {
+  std::ifstream in(source_path(relative), std::ios::binary);
+  EXPECT_TRUE(in) << relative << " cannot be opened";
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Loaded once: every test below only reads it.
+const lexicon& shipped_lexicon() {
+  static const lexicon lex = [] {
+    lexicon loaded;
+    load_facts(loaded, source_path("data/analisis.len"));
+    return loaded;
+  }();
+  return lex;
+}
+
+std::vector<word_class> classes_of(const lexicon& lex, std::string_view word) {
+  std::vector<word_class> found;
+  for (const word_class c : all_word_classes)
+    for (int i = 0; i < lex.count(c, word); ++i) found.push_back(c);
+  return found;
+}
+
+std::string names(const std::vector<word_class>& classes) {
+  std::string text;
+  for (const word_class c : classes) text += std::string(class_name(c)) + " ";
+  return text;
+}
+
+TEST(ShippedLexicon, IsExactlyWhatASaveWouldWrite) {
+  // Class order, the line format, CR LF and code page 437 all at once: a
+  // save of what was loaded gives back the file byte for byte.
+  const std::string bytes = file_bytes("data/analisis.len");
+  EXPECT_EQ(facts_text(shipped_lexicon()), bytes);
+  EXPECT_FALSE(looks_like_utf8(bytes)) << "the loader would read it as UTF-8";
+}
+
+TEST(ShippedLexicon, HasFiveHundredWordsInEveryClass) {
+  const lexicon& lex = shipped_lexicon();
+  EXPECT_GE(lex.total_size(), 500u);
+  for (const word_class c : all_word_classes) EXPECT_GT(lex.size(c), 0u) << class_name(c);
+}
+
+TEST(ShippedLexicon, ExampleSentenceWordsHaveOneClassEach) {
+  const std::pair<const char*, word_class> cases[] = {
+      {"el", word_class::art},   {"meu", word_class::adj},    {"seu", word_class::adj},
+      {"avi", word_class::sust}, {"abric", word_class::sust}, {"agafa", word_class::verb},
+  };
+  for (const auto& [word, only] : cases)
+    EXPECT_EQ(names(classes_of(shipped_lexicon(), word)), names({only})) << word;
+}
+
+TEST(ShippedLexicon, HoldsTheWordsEverySentenceNeeds) {
+  const std::pair<word_class, std::vector<std::string>> cases[] = {
+      {word_class::pronom, {"em", "et", "es", "ens", "us", "li", "jo", "tu", "ell", "ella"}},
+      {word_class::rel, {"que", "qui", "on", "quan"}},
+      {word_class::art, {"el", "la", "els", "les", "l", "un", "una", "uns", "unes", "'"}},
+      {word_class::conjunc, {"i", "o", "ni", "però"_cp, "que"}},
+      {word_class::prepos,
+       {"a", "de", "d", "en", "amb", "per", "sense", "sota", "sobre", "cap", "fins", "des"}},
+      {word_class::verb,
+       {"ser", "és"_cp, "són"_cp, "tenir", "té"_cp, "fer", "fa", "anar", "va", "menjar", "menja",
+        "agafar", "agafa"}},
+  };
+  for (const auto& [c, words] : cases)
+    for (const std::string& word : words)
+      EXPECT_TRUE(shipped_lexicon().has_word(c, word)) << class_name(c) << " " << word;
+}
+
+TEST(ShippedLexicon, EveryWordCanBeTyped) {
+  // A word that the splitter cuts in pieces never matches a sentence word;
+  // a word in two nominal or two modifier classes is listed as unknown.
+  const lexicon& lex = shipped_lexicon();
+  for (const word_class c : all_word_classes)
+    lex.each_word(c, [&](std::string_view word) {
+      const word_split split = split_words(word);
+      EXPECT_EQ(split.words, std::vector<std::string>{std::string(word)}) << cp437_to_utf8(word);
+      EXPECT_EQ(lex.count(c, word), 1) << class_name(c) << " " << cp437_to_utf8(word);
+      const int nominal = lex.count(word_class::sust, word) + lex.count(word_class::propio, word) +
+                          lex.count(word_class::pronom, word);
+      const int modifier = lex.count(word_class::art, word) + lex.count(word_class::adj, word) +
+                           lex.count(word_class::adv, word);
+      EXPECT_LE(nominal, 1) << cp437_to_utf8(word);
+      EXPECT_LE(modifier, 1) << cp437_to_utf8(word);
+    });
+}
+
+// The lines of a viewer text, each checked for what the viewer can show:
+// code page 437 without control bytes, CR LF line ends, 76 columns.
+std::vector<std::string> checked_viewer_lines(const std::string& relative) {
+  const std::string bytes = file_bytes(relative);
+  EXPECT_FALSE(bytes.empty()) << relative;
+  EXPECT_FALSE(looks_like_utf8(bytes)) << relative << ": the viewer would read it as UTF-8";
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << relative << ": the last line has no CR LF";
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    EXPECT_LE(line.size(), 76u) << relative << " line " << i + 1;
+    for (const char ch : line) {
+      const auto b = static_cast<unsigned char>(ch);
+      EXPECT_FALSE(b < 0x20 || b == 0x7F)
+          << relative << " line " << i + 1 << ": control byte " << static_cast<int>(b);
+    }
+  }
+  return lines;
+}
+
+bool mentions(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& line : lines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(ShippedTexts, HelpFitsTheViewerAndCoversTheProgram) {
+  const std::vector<std::string> lines = checked_viewer_lines("data/analisis.hlp");
+  const std::vector<std::string> wanted = {
+      // the menu
+      "ANALITZAR", "Carregar", "Esborrar", "Mostrar", "Actualitzar", "Gravar", "Editar", "Tutor",
+      "Ajuda", "SORTIR",
+      // the tree's labels
+      "SN", "SV", "COMPL", "PN", "CLREL", "CLCONJ", "SP", "NUCL", "SUBS", "MODIF", "PREP", "???",
+      "ADV", "ADJ", "DET", "VERB", "REFL", "REL", "CONJ", "NEXE",
+      // the class names of the file and the labels of the word list
+      "sust", "propio", "pronom", "rel", "art", "adj", "adv", "conjunc", "prepos", "verb",
+      "substantiu", "nom propi", "relatiu", "article", "adjectiu", "adverbi", "conjunció"_cp,
+      "preposició"_cp, "paraula desconeguda",
+      // the keys
+      "F8", "F10", "Esc", "Ctrl-Y", "Ctrl-Home", "Ctrl-End", "PgUp", "PgDn", "Ins", "Tab",
+      // files and messages
+      "analisis.len", "analisis.bak", "sust(\"avi\")", "NO CARREGAT", "NO TROBO",
+      "VOCABULARI NO CARREGAT", "Línia"_cp, "Posició en l'arxiu"_cp, "Paraula no reconeguda",
+      "FRASE NO RECONEGUDA", "Estàs segur (s/n)"_cp, "Desitja gravar les modificacions?",
+      "NO PUC DONAR AJUDA"};
+  for (const std::string& text : wanted) EXPECT_TRUE(mentions(lines, text)) << text;
+}
+
+TEST(ShippedTexts, TutorialFitsTheViewerAndWalksThroughAFirstSession) {
+  const std::vector<std::string> lines = checked_viewer_lines("data/analisis.tut");
+  const std::vector<std::string> wanted = {"Carregar",
+                                           "el meu avi agafa el seu abric",
+                                           "Paraula no reconeguda",
+                                           "FRASE NO RECONEGUDA",
+                                           "F8",
+                                           "Mostrar",
+                                           "Actualitzar",
+                                           "cantar",
+                                           "no_cant",
+                                           "Gravar",
+                                           "analisis.bak"};
+  for (const std::string& text : wanted) EXPECT_TRUE(mentions(lines, text)) << text;
+}
+
+}  // namespace
+}  // namespace zv
