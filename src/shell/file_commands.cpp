@@ -1,11 +1,37 @@
 #include "shell/file_commands.h"
 
+#include "lexicon/lexicon_file.h"
+#include "shell/lexicon_file_name.h"
+#include "toolkit/cp437.h"
+
 namespace zv {
 
-bool load_command(console&, lexicon&) { return false; }
-bool erase_command(console&, lexicon&) { return false; }
-bool save_command(console&, const lexicon&) { return false; }
-bool edit_command(console&, lexicon&) { return false; }
-bool report_load_error(console&, int) { return false; }
+bool erase_command(console& con, lexicon& lex) {
+  con.shift_window(3);
+  con.set_window_attr(0x1E);
+  con.clear_window();
+  con.new_line();
+  con.new_line();
+  con.write_text("            UN MOMENT");
+  con.new_line();
+  con.write_text("    Estic esborrant el vocabulari");
+  con.new_line();
+  con.write_text("       de la meva memòria."_cp);
+  con.new_line();
+  lex.clear_facts();
+  return true;
+}
+
+// The new file is written whole under a temporary name before the old one
+// becomes "analisis.bak" and the new one takes its name, each step a single
+// rename: a full disk or a folder that cannot be written stops the save
+// with its error while "analisis.len" (or, between the two renames,
+// "analisis.bak") still holds the last good file. Deleting the old backup
+// first, or writing straight into "analisis.len", would lose it. Without an
+// "analisis.len" there is nothing to back up and the file is just written.
+bool save_command(console&, const lexicon& lex) {
+  save_facts_with_backup(lex, lexicon_file_name);
+  return true;
+}
 
 }  // namespace zv

@@ -1,0 +1,51 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "shell/file_commands.h"
+#include "shell/lexicon_file_name.h"
+#include "toolkit/files.h"
+#include "toolkit/key_reader.h"
+#include "toolkit/strings.h"
+#include "toolkit/text_editor.h"
+
+namespace zv {
+namespace {
+
+// A missing file is edited as an empty text, so that the first lexicon can
+// be typed in. A file that is there but cannot be read is not taken for an
+// empty one: its error stops the command before anything could replace it.
+std::string lexicon_file_text() {
+  struct stat info;
+  if (::stat(lexicon_file_name, &info) != 0 && errno == ENOENT) return {};
+  return read_file_text(lexicon_file_name);
+}
+
+bool wants_to_save(console& con) {
+  con.new_line();
+  con.write_text("  Desitja gravar les modificacions? (s/n) ");
+  // A whole keystroke, so that an extended key (a "no") leaves no scan code
+  // behind for the main menu.
+  const auto answer = read_key(con);
+  con.clear_window();
+  return answer && answer->k == key::kind::char_ && to_lower(char_to_str(answer->ch)) == "s";
+}
+
+}  // namespace
+
+bool edit_command(console& con, lexicon& lex) {
+  con.shift_window(2);
+  con.set_window_attr(0x0E);
+  const std::string text = lexicon_file_text();
+  const std::string edited = edit_text(con, text);
+  con.clear_window();
+  if (edited == text) return false;
+  if (!wants_to_save(con)) return false;
+  // The old file becomes "analisis.bak" only once the new one is complete.
+  write_file_text(lexicon_file_name, edited);
+  lex.clear_facts();
+  return load_command(con, lex);
+}
+
+}  // namespace zv

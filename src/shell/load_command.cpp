@@ -1,0 +1,85 @@
+#include "lexicon/lexicon_file.h"
+#include "shell/file_commands.h"
+#include "shell/lexicon_file_name.h"
+#include "toolkit/cp437.h"
+#include "toolkit/errors.h"
+#include "toolkit/files.h"
+#include "toolkit/key_reader.h"
+
+namespace zv {
+namespace {
+
+constexpr int first_syntax_error = 1101, last_syntax_error = 1109;
+
+// The waits for "any key" take a whole keystroke. Reading only the first
+// half of an extended key would leave its scan code for the main menu, which
+// takes it for a letter: Home would pick "  Gravar" and Del "  SORTIR".
+bool wait_for_any_key(console& con) { return read_key(con).has_value(); }
+
+// The load succeeds after this screen: a missing file is no load error, and
+// the lexicon is left as it was.
+bool show_file_not_found(console& con) {
+  con.shift_window(3);
+  con.set_window_attr(0x1F);
+  con.clear_window();
+  con.new_line();
+  con.new_line();
+  con.beep();
+  con.write_text("           NO CARREGAT  ");
+  con.new_line();
+  con.write_text("      NO  TROBO:  ANALISIS.LEN  ");
+  con.new_line();
+  con.write_text("   Prémer return per tornar al menú:"_cp);
+  return wait_for_any_key(con);
+}
+
+}  // namespace
+
+bool load_command(console& con, lexicon& lex) {
+  con.shift_window(3);
+  con.set_window_attr(0x1E);
+  con.clear_window();
+  con.new_line();
+  con.new_line();
+  con.write_text("            UN MOMENT");
+  con.new_line();
+  con.write_text("    Estic carregant vocabulari");
+  if (!file_exists(lexicon_file_name)) return show_file_not_found(con);
+  try {
+    load_facts(lex, lexicon_file_name);
+    return true;
+  } catch (const runtime_error& e) {
+    // The report runs outside the guard: an error while it is shown is not
+    // a load error and ends the program like any other.
+    report_load_error(con, e.number());
+    return false;
+  }
+}
+
+bool report_load_error(console& con, int error_number) {
+  if (error_number < first_syntax_error || error_number > last_syntax_error) return false;
+  const load_error_info& where = load_error_position();
+  // Window 3 is still active, in the attribute the load left: the clear
+  // uses it, and only the text that follows is bright white.
+  con.clear_window();
+  con.beep();
+  con.set_window_attr(0x1F);
+  con.write_text("      VOCABULARI NO CARREGAT");
+  con.new_line();
+  con.write_text("      Error/s en l'arxiu ");
+  con.new_line();
+  con.write_text(" En :  ");
+  con.write_text(where.line);
+  con.new_line();
+  con.write_text(" Línia : "_cp);
+  con.write_int(where.consumed);
+  con.new_line();
+  con.write_text(" Posició en l'arxiu : "_cp);
+  con.write_real(where.file_position);
+  con.new_line();
+  con.write_text(" Prémer qualsevol tecla"_cp);
+  wait_for_any_key(con);
+  return true;
+}
+
+}  // namespace zv
