@@ -12,7 +12,12 @@
 #include "analysis/tokenizer.h"
 #include "lexicon/lexicon.h"
 #include "lexicon/lexicon_file.h"
+#include "toolkit/console.h"
 #include "toolkit/cp437.h"
+#include "toolkit/files.h"
+#include "toolkit/pc_keys.h"
+#include "toolkit/scripted_terminal.h"
+#include "toolkit/text_viewer.h"
 
 namespace zv {
 namespace {
@@ -182,6 +187,47 @@ TEST(ShippedTexts, TutorialFitsTheViewerAndWalksThroughAFirstSession) {
                                            "Gravar",
                                            "analisis.bak"};
   for (const std::string& text : wanted) EXPECT_TRUE(mentions(lines, text)) << text;
+}
+
+// The screens the viewer shows for a file: the first page, and the last
+// page after Ctrl-End. The viewer runs in the work area as the help command
+// opens it: window 2 (text area at screen row 2, column 2), white on blue.
+std::vector<screen> viewer_pages(const std::string& relative) {
+  scripted_terminal term;
+  console con(term);
+  con.open_window(2, 0x0E, 0x1E, "", 1, 1, 23, 78);
+  con.set_window_attr(0x1F);
+  std::vector<screen> shown;
+  term.on_wait = [&](const screen& s) { shown.push_back(s); };
+  term.extended(pc::scan::ctrl_end).key(pc::escape);
+  view_text(con, read_file_text(source_path(relative)));
+  return shown;
+}
+
+std::string screen_row(const screen& s, int row) {
+  std::string text;
+  for (int column = 2; column < 78; ++column)
+    text += static_cast<char>(s.at(row, column).character);
+  return text;
+}
+
+TEST(ShippedTexts, ViewerShowsEveryFileWhole) {
+  for (const std::string relative : {"data/analisis.hlp", "data/analisis.tut"}) {
+    SCOPED_TRACE(relative);
+    std::vector<std::string> lines = checked_viewer_lines(relative);
+    for (std::string& line : lines) line.resize(76, ' ');
+    const std::vector<screen> pages = viewer_pages(relative);
+    ASSERT_GE(pages.size(), 2u);
+    // Twenty rows of text above the status line; the file is far longer.
+    const int rows = 20;
+    ASSERT_GT(lines.size(), static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+      EXPECT_EQ(screen_row(pages[0], 2 + r), lines[static_cast<std::size_t>(r)]) << "row " << r;
+      EXPECT_EQ(screen_row(pages[1], 2 + r),
+                lines[lines.size() - rows + static_cast<std::size_t>(r)])
+          << "row " << r;
+    }
+  }
 }
 
 }  // namespace
