@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "shell/interactive_main.h"
+
+int main() { return zv::run_interactive(); }

@@ -1,0 +1,318 @@
+#include "toolkit/ncurses_terminal.h"
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <clocale>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "toolkit/cp437.h"
+#include "toolkit/pc_keys.h"
+#include "toolkit/terminal_signals.h"
+
+namespace zv {
+namespace {
+
+// Esc must be answered at once, but ncurses waits ESCDELAY after an Esc
+// to see whether it begins a key's sequence (1 s by default). A terminal
+// sends a whole sequence in one write, so 25 ms joins every sequence that
+// a local terminal or tmux sends; over a slow remote link an arrow key may
+// now and then split into Esc and letters, which is the price of an Esc
+// that answers without a visible delay.
+constexpr int escape_delay_ms = 25;
+
+// Codes for the keys that this terminal's description lacks; far above
+// the codes that ncurses gives terminfo's own extended key names.
+constexpr int private_key_codes = 0x2000;
+
+std::atomic<SCREEN*> open_screen{nullptr};
+
+// Wide characters go out only in a UTF-8 locale; when the user's locale
+// is another one (or "C"), the glyphs are still sent as UTF-8, which
+// every terminal of today reads. Numbers keep the C locale's full stop.
+void use_utf8_locale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 &&
+      std::setlocale(LC_ALL, "C.UTF-8") == nullptr)
+    std::setlocale(LC_ALL, "en_US.UTF-8");
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+// PC colour numbers (blue 1, red 4) to curses' (red 1, blue 4).
+short curses_colour(int pc_colour) {
+  constexpr short order[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+  return static_cast<short>(order[pc_colour & 7] + ((pc_colour & 8) != 0 ? 8 : 0));
+}
+
+// Colour pair bg * foregrounds + fg; black on black would be pair 0,
+// which curses keeps for the terminal's default colours, so those cells
+// (whose text cannot be seen anyway) are drawn as blanks in pair 7.
+cchar_t glyph(cell c, int colours) {
+  const int fg = c.attribute & 0x0F, bg = (c.attribute >> 4) & 0x07;
+  char32_t shown = cp437_to_unicode(c.character);
+  attr_t attributes = A_NORMAL;
+  int pair = 0;
+  if (colours == 16) {
+    pair = bg * 16 + fg;
+  } else {
+    pair = bg * 8 + (fg & 7);
+    if ((fg & 8) != 0) attributes |= A_BOLD;
+  }
+  if (fg == 0 && bg == 0) {
+    shown = U' ';
+    pair = 7;
+  }
+  if (colours == 0) {
+    pair = 0;
+    if (bg != 0) attributes |= A_REVERSE;
+  }
+  const wchar_t text[2] = {static_cast<wchar_t>(shown), L'\0'};
+  cchar_t out{};
+  setcchar(&out, text, attributes, static_cast<short>(pair), nullptr);
+  return out;
+}
+
+}  // namespace
+
+ncurses_terminal::ncurses_terminal() : ncurses_terminal(options{}) {}
+
+ncurses_terminal::ncurses_terminal(const options& o) {
+  use_utf8_locale();
+  // newterm prints its own complaint and returns null for an unknown TERM.
+  SCREEN* s = newterm(o.term_type, o.out, o.in);
+  if (s == nullptr) throw std::runtime_error("no s'ha pogut obrir el terminal");
+  handle_ = s;
+  set_term(s);
+  raw();  // Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q are keys, not signals or flow control
+  noecho();
+  nonl();  // Enter arrives as 13
+  keypad(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  set_escdelay(escape_delay_ms);
+  set_up_colours();
+  bind_keys();
+  open_screen.store(s);
+}
+
+ncurses_terminal::~ncurses_terminal() { close(); }
+
+void ncurses_terminal::close() {
+  if (handle_ == nullptr) return;
+  auto* s = static_cast<SCREEN*>(handle_);
+  {
+    frame_signal_block block;
+    open_screen.store(nullptr);
+    set_term(s);
+    endwin();
+  }
+  delscreen(s);
+  handle_ = nullptr;
+}
+
+void ncurses_terminal::restore_open_terminal() {
+  if (open_screen.load() != nullptr) endwin();
+}
+
+void ncurses_terminal::set_up_colours() {
+  colours_ = 0;
+  if (!has_colors() || start_color() == ERR) return;
+  colours_ = (COLORS >= 16 && COLOR_PAIRS >= 128) ? 16 : 8;
+  if (COLOR_PAIRS < 64) {
+    colours_ = 0;
+    return;
+  }
+  for (int bg = 0; bg < 8; ++bg)
+    for (int fg = 0; fg < colours_; ++fg)
+      if (bg != 0 || fg != 0)
+        init_pair(static_cast<short>(bg * colours_ + fg), curses_colour(fg), curses_colour(bg));
+}
+
+void ncurses_terminal::bind_keys() {
+  const auto& bindings = key_bindings();
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    const key_binding& b = bindings[i];
+    int code = b.code;
+    if (code == 0) {
+      // Extended names get their codes from ncurses, at run time.
+      char* found = tigetstr(b.capability.c_str());
+      if (found != nullptr && found != reinterpret_cast<char*>(-1)) {
+        const int defined = key_defined(found);
+        if (defined > 0) code = defined;
+      }
+      if (code == 0) code = private_key_codes + static_cast<int>(i);
+    }
+    for (const auto& sequence : b.sequences)
+      if (key_defined(sequence.c_str()) == 0) define_key(sequence.c_str(), code);
+    codes_.emplace(code, b.key);
+  }
+}
+
+std::optional<pc_key> ncurses_terminal::key_for_code(int code) const {
+  const auto found = codes_.find(code);
+  if (found == codes_.end()) return std::nullopt;
+  return found->second;
+}
+
+void ncurses_terminal::present(const screen& s, int cursor_row, int cursor_column) {
+  if (handle_ == nullptr) return;
+  model_ = s;
+  have_model_ = true;
+  cursor_row_ = std::clamp(cursor_row, 0, screen_rows - 1);
+  cursor_column_ = std::clamp(cursor_column, 0, screen_columns - 1);
+  draw(false);
+}
+
+bool ncurses_terminal::too_small() const { return LINES < screen_rows || COLS < screen_columns; }
+
+void ncurses_terminal::draw(bool whole) {
+  frame_signal_block block;
+  if (too_small()) {
+    draw_notice();
+  } else if (have_model_) {
+    draw_model(whole || notice_shown_);
+  }
+  wrefresh(stdscr);
+}
+
+void ncurses_terminal::draw_model(bool whole) {
+  if (whole || !shown_valid_) {
+    werase(stdscr);
+    // The terminal itself may hold anything after a resize.
+    clearok(curscr, TRUE);
+    shown_valid_ = false;
+  }
+  if (notice_shown_) curs_set(1);
+  notice_shown_ = false;
+  std::vector<cchar_t> run;
+  for (int row = 0; row < screen_rows; ++row) {
+    int first = 0, last = screen_columns - 1;
+    if (shown_valid_) {
+      while (first < screen_columns && model_.at(row, first) == shown_.at(row, first)) ++first;
+      if (first == screen_columns) continue;
+      while (model_.at(row, last) == shown_.at(row, last)) --last;
+    }
+    run.clear();
+    for (int column = first; column <= last; ++column)
+      run.push_back(glyph(model_.at(row, column), colours_));
+    // Unlike add_wch, this never moves the cursor, so the bottom right
+    // cell can be written without scrolling.
+    mvwadd_wchnstr(stdscr, row, first, run.data(), static_cast<int>(run.size()));
+  }
+  shown_ = model_;
+  shown_valid_ = true;
+  wmove(stdscr, cursor_row_, cursor_column_);
+}
+
+void ncurses_terminal::draw_notice() {
+  const std::string text = "La finestra és massa petita: calen 80 x 25, n'hi ha "_cp +
+                           std::to_string(COLS) + " x " + std::to_string(LINES) + ".";
+  // Word-wrapped to the width there is.
+  std::vector<std::string> lines(1);
+  const std::size_t width = static_cast<std::size_t>(std::max(COLS, 1));
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    while (word.size() > width) {
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    std::string& line = lines.back();
+    if (line.empty())
+      line = word;
+    else if (line.size() + 1 + word.size() <= width)
+      line += " " + word;
+    else
+      lines.push_back(word);
+  }
+  werase(stdscr);
+  const int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+  for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < LINES; ++i) {
+    std::vector<cchar_t> run;
+    for (const char c : lines[i]) run.push_back(glyph({static_cast<uint8_t>(c), 0x0E}, colours_));
+    const int left = std::max(0, (COLS - static_cast<int>(run.size())) / 2);
+    mvwadd_wchnstr(stdscr, top + static_cast<int>(i), left, run.data(),
+                   static_cast<int>(run.size()));
+  }
+  if (!notice_shown_) curs_set(0);
+  notice_shown_ = true;
+  shown_valid_ = false;
+}
+
+void ncurses_terminal::on_resize() {
+  // ncurses has resized its windows already; everything is drawn anew.
+  draw(true);
+}
+
+void ncurses_terminal::push(pc_key k) {
+  for (const uint8_t c : k.codes()) pending_.push_back(c);
+}
+
+void ncurses_terminal::read_keystroke() {
+  wint_t ch = 0;
+  const int kind = wget_wch(stdscr, &ch);
+  if (kind == ERR) return;  // interrupted by a signal
+  if (kind == KEY_CODE_YES && ch == KEY_RESIZE) return on_resize();
+  // Keys typed while the notice is shown are dropped: the user cannot see
+  // what they would do.
+  if (too_small()) return;
+  if (kind == KEY_CODE_YES) {
+    push(key_for_code(static_cast<int>(ch)).value_or(pc_key::extended(unnamed_scan)));
+    return;
+  }
+  if (ch != pc::escape) {
+    if (const auto k = pc_key_for_character(static_cast<char32_t>(ch))) push(*k);
+    return;
+  }
+  // An Esc that ncurses could not join to a key's sequence, with another
+  // key already there, is Alt with that key (terminals send Alt-x as Esc
+  // x in one write). An Esc with nothing behind it is Esc; so is an Esc
+  // followed by another Esc, which is looked at again on its own.
+  wint_t next = 0;
+  wtimeout(stdscr, 0);
+  const int next_kind = wget_wch(stdscr, &next);
+  wtimeout(stdscr, -1);
+  if (next_kind == ERR) return push(pc_key::character(pc::escape));
+  if (next_kind == KEY_CODE_YES) {
+    if (next == KEY_RESIZE) {
+      push(pc_key::character(pc::escape));
+      return on_resize();
+    }
+    const auto k = key_for_code(static_cast<int>(next));
+    return push(k ? alt_of(*k) : pc_key::extended(unnamed_scan));
+  }
+  if (next == pc::escape) {
+    unget_wch(static_cast<wchar_t>(next));
+    return push(pc_key::character(pc::escape));
+  }
+  const auto k = pc_key_for_character(static_cast<char32_t>(next));
+  push(k ? alt_of(*k) : pc_key::extended(unnamed_scan));
+}
+
+uint8_t ncurses_terminal::next_code() {
+  if (handle_ == nullptr) throw std::runtime_error("el terminal ja s'ha tancat");
+  while (pending_.empty()) read_keystroke();
+  const uint8_t code = pending_.front();
+  pending_.pop_front();
+  return code;
+}
+
+void ncurses_terminal::beep() {
+  if (handle_ == nullptr) return;
+  ::beep();
+  flushinp();
+  pending_.clear();
+}
+
+}  // namespace zv

@@ -1,0 +1,32 @@
+#pragma once
+// Giving the terminal back when the program is stopped from outside or
+// crashes: raw mode and the alternate screen must not outlive the process.
+#include <signal.h>
+
+namespace zv {
+
+// Installs the handlers, once per process. On SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT: `restore`, then the signal again with its default action, so
+// that the parent sees the process die of it. On SIGSEGV, SIGABRT, SIGBUS
+// and SIGFPE: `restore` on an alternate stack (the normal one may be what
+// broke), then the action that was there before (the default, or a
+// sanitizer's report). A signal that was ignored at start stays ignored.
+// `restore` must be safe to call from a signal handler at any moment
+// outside a frame_signal_block.
+void install_restoring_handlers(void (*restore)());
+
+// Holds the termination signals back while a frame goes out: a handler
+// that ran halfway through an escape sequence would have its own output
+// swallowed by the unfinished sequence and leave the terminal garbled.
+class frame_signal_block {
+ public:
+  frame_signal_block();
+  ~frame_signal_block();
+  frame_signal_block(const frame_signal_block&) = delete;
+  frame_signal_block& operator=(const frame_signal_block&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+}  // namespace zv
