@@ -1,0 +1,121 @@
+#pragma once
+// What the grammar can do on every run of words of one sentence, computed
+// once from the words' classes: for each rule and start position, the set
+// of positions where its results can end (all results, or only results that
+// the tree display can draw), and how many results (counted with their
+// repetitions: a test succeeds once per equal lexicon entry) cover each run.
+// Searches use it to leave out every branch that cannot use all the words.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/word_classes.h"
+#include "lexicon/lexicon.h"
+
+namespace zv {
+
+// Counts of results and parses; they saturate instead of wrapping.
+using parse_count = uint64_t;
+inline constexpr parse_count count_cap = parse_count{1} << 62;
+inline parse_count add_counts(parse_count a, parse_count b) {
+  return a + b >= count_cap ? count_cap : a + b;
+}
+inline parse_count mul_counts(parse_count a, parse_count b) {
+  if (a == 0 || b == 0) return 0;
+  return a > count_cap / b ? count_cap : a * b;
+}
+
+// A set of word positions 0..n.
+class end_set {
+ public:
+  end_set() = default;
+  explicit end_set(std::size_t positions) : bits_((positions + 63) / 64, 0) {}
+  void set(std::size_t j) { bits_[j / 64] |= uint64_t{1} << (j % 64); }
+  bool test(std::size_t j) const {
+    return j / 64 < bits_.size() && ((bits_[j / 64] >> (j % 64)) & 1);
+  }
+  end_set& operator|=(const end_set& o) {
+    for (std::size_t k = 0; k < bits_.size(); ++k) bits_[k] |= o.bits_[k];
+    return *this;
+  }
+  bool intersects(const end_set& o) const {
+    for (std::size_t k = 0; k < bits_.size(); ++k)
+      if (bits_[k] & o.bits_[k]) return true;
+    return false;
+  }
+  bool any() const {
+    for (const uint64_t b : bits_)
+      if (b) return true;
+    return false;
+  }
+
+ private:
+  std::vector<uint64_t> bits_;
+};
+
+// One word of the sentence: its text, column, classes and how many times each
+// of the grammar's tests succeeds on it.
+struct word_facts {
+  std::string_view text;
+  int column = 0;
+  class_set classes;
+  parse_count nominal = 0, modifier = 0, rel = 0, conjunc = 0, prepos = 0, propio = 0, verb = 0;
+};
+
+// The complement's results come in three groups: relcl (with a clause, or a
+// lone word), apos, and none.
+class grammar_chart {
+ public:
+  grammar_chart(const lexicon& lex, const std::vector<std::string>& words,
+                const std::vector<int>& columns);
+
+  std::size_t size() const { return facts_.size(); }
+  const word_facts& word(std::size_t i) const { return facts_[i]; }
+  std::size_t positions() const { return facts_.size() + 1; }
+
+  // Ends of all results from position i.
+  const end_set& noun_phrase_ends(std::size_t i) const { return np_any_[i]; }
+  const end_set& verb_phrase_ends(std::size_t i) const { return vp_any_[i]; }
+  // Ends of results that the display can draw: a subject (on the first level
+  // below the root), an object, a verb part on the first level, a clause.
+  const end_set& subject_ends(std::size_t i) const { return np_subject_[i]; }
+  const end_set& object_ends(std::size_t i) const { return np_object_[i]; }
+  const end_set& verb_part_ends(std::size_t i) const { return vp_first_[i]; }
+  const end_set& clause_ends(std::size_t i) const { return vp_clause_[i]; }
+  // Complement groups: all results, or drawable ones.
+  const end_set& relcl_ends(std::size_t i, bool drawable) const {
+    return drawable ? c_relcl_draw_[i] : c_relcl_any_[i];
+  }
+  const end_set& apos_ends(std::size_t i, bool drawable) const {
+    return drawable ? c_apos_draw_[i] : c_apos_any_[i];
+  }
+  // Verb-phrase groups: verbp results, all or with a drawable object.
+  const end_set& verbp_ends(std::size_t i, bool drawable) const {
+    return drawable ? vp_verbp_draw_[i] : vp_verbp_any_[i];
+  }
+  const end_set& single(std::size_t j) const { return single_[j]; }
+
+  // Numbers of results from i that end at j.
+  parse_count noun_phrases(std::size_t i, std::size_t j) const {
+    return np_count_[i * positions() + j];
+  }
+  parse_count complements(std::size_t i, std::size_t j) const {
+    return c_count_[i * positions() + j];
+  }
+  parse_count verb_phrases(std::size_t i, std::size_t j) const {
+    return vp_count_[i * positions() + j];
+  }
+
+ private:
+  void compute(std::size_t i);
+
+  std::vector<word_facts> facts_;
+  std::vector<end_set> single_;
+  std::vector<end_set> np_any_, np_subject_, np_object_;
+  std::vector<end_set> c_relcl_any_, c_relcl_draw_, c_apos_any_, c_apos_draw_, c_any_;
+  std::vector<end_set> vp_any_, vp_first_, vp_clause_, vp_verbp_any_, vp_verbp_draw_;
+  std::vector<parse_count> np_count_, c_count_, vp_count_;
+};
+
+}  // namespace zv

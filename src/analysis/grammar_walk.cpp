@@ -1,0 +1,204 @@
+#include "analysis/grammar_walk.h"
+
+#include "analysis/tree_display.h"
+
+namespace zv {
+
+walk_weights walk_weights::none(const grammar_chart& chart) {
+  const std::size_t p = chart.positions();
+  return {std::vector<parse_count>(p, 0), std::vector<parse_count>(p, 0),
+          std::vector<parse_count>(p, 0), std::vector<parse_count>(p, 0)};
+}
+
+walk_weights walk_weights::from(const grammar_chart& chart, std::vector<parse_count> after_end) {
+  const std::size_t p = chart.positions();
+  walk_weights w = none(chart);
+  w.after_end = std::move(after_end);
+  for (std::size_t i = 0; i < p; ++i) {
+    for (std::size_t j = i; j < p; ++j) {
+      if (w.after_end[j] == 0) continue;
+      w.noun_phrase[i] =
+          add_counts(w.noun_phrase[i], mul_counts(chart.noun_phrases(i, j), w.after_end[j]));
+      w.complement[i] =
+          add_counts(w.complement[i], mul_counts(chart.complements(i, j), w.after_end[j]));
+      w.verb_phrase[i] =
+          add_counts(w.verb_phrase[i], mul_counts(chart.verb_phrases(i, j), w.after_end[j]));
+    }
+  }
+  return w;
+}
+
+chain_word grammar_walk::word_at(std::size_t i) const {
+  const word_facts& f = chart_.word(i);
+  return {f.text, f.column, f.classes};
+}
+
+bool grammar_walk::push_and_repeat(const chain_link& l, parse_count k, function_ref<bool()> body) {
+  chain_.push_back(l);
+  const bool stop = policy_.repeat(k, body);
+  chain_.pop_back();
+  return stop;
+}
+
+const end_set& grammar_walk::noun_ends(std::size_t i, np_need n) const {
+  switch (n) {
+    case np_need::subject:
+      return chart_.subject_ends(i);
+    case np_need::object:
+      return chart_.object_ends(i);
+    default:
+      return chart_.noun_phrase_ends(i);
+  }
+}
+
+end_set grammar_walk::verb_ends(std::size_t i, verb_need n) const {
+  end_set e(chart_.positions());
+  if (i < chart_.size() && chart_.word(i).verb > 0) {
+    if (n.verb) e.set(i + 1);
+    if (n.verbp != need::off) e |= chart_.verbp_ends(i, n.verbp == need::drawable);
+  }
+  if (n.none) e.set(i);
+  return e;
+}
+
+end_set grammar_walk::complement_ends(std::size_t i, complement_need n) const {
+  end_set e(chart_.positions());
+  if (n.relcl != need::off) e |= chart_.relcl_ends(i, n.relcl == need::drawable);
+  if (n.apos != need::off) e |= chart_.apos_ends(i, n.apos == need::drawable);
+  if (n.none) e.set(i);
+  return e;
+}
+
+namespace {
+
+// What the complement of a noun phrase with this determiner and head must be
+// for the phrase to be what `n` asks.
+complement_need complement_for(np_need n, bool with_det, const class_set& det,
+                               const class_set& head) {
+  if (n == np_need::any) return {};
+  const int role = n == np_need::subject ? 0 : 1;
+  auto wants = [&](link_kind k) {
+    if (noun_phrase_case_matches(role, with_det, det, head, k)) return need::drawable;
+    return role == 0 ? need::any : need::off;  // the subject's empty case takes the rest
+  };
+  complement_need c;
+  c.relcl = wants(link_kind::relcl);
+  c.apos = wants(link_kind::apos);
+  c.none =
+      role == 0 || noun_phrase_case_matches(role, with_det, det, head, link_kind::no_complement);
+  return c;
+}
+
+}  // namespace
+
+bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
+  const std::size_t words = chart_.size();
+  for (int head_kind = 0; head_kind < 2; ++head_kind) {
+    for (int with_det = 1; with_det >= 0; --with_det) {
+      const std::size_t e = i + static_cast<std::size_t>(with_det);
+      if (e >= words) continue;
+      const word_facts& h = chart_.word(e);
+      const parse_count det_times = with_det ? chart_.word(i).modifier + chart_.word(i).prepos : 1;
+      const parse_count times = mul_counts(det_times, head_kind == 0 ? h.nominal : h.modifier);
+      if (times == 0) continue;
+      const class_set det = with_det ? chart_.word(i).classes : class_set{};
+      const complement_need cn = complement_for(n, with_det, det, h.classes);
+      const std::size_t c = e + 1;
+      if (reaches(complement_ends(c, cn))) {
+        chain_link l{link_kind::nounp, with_det == 1, with_det ? word_at(i) : chain_word{},
+                     word_at(e)};
+        if (push_and_repeat(l, times, [&] { return complement(c, cn, k); })) return true;
+      } else if (leave_out(mul_counts(times, weights_.complement[c]))) {
+        return true;
+      }
+    }
+  }
+  if (n != np_need::object && reaches(i)) {
+    chain_.push_back({link_kind::no_noun_phrase, false, {}, {}});
+    const bool stop = k(i);
+    chain_.pop_back();
+    return stop;
+  }
+  return leave_out(weights_.after_end[i]);
+}
+
+bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuation k) {
+  if (i < chart_.size()) {
+    const word_facts& w = chart_.word(i);
+    const chain_link here{link_kind::relcl, false, {}, word_at(i)};
+    const parse_count clause_times = w.rel + w.conjunc;
+    if (clause_times > 0) {
+      verb_need vn = any_verb_phrase;
+      if (n.relcl == need::drawable) {
+        const bool clause = clause_complement_matches(w.classes);
+        vn = {lone_complement_matches(w.classes), clause, clause ? need::drawable : need::off};
+      }
+      if (n.relcl != need::off && reaches(verb_ends(i + 1, vn))) {
+        if (push_and_repeat(here, clause_times, [&] { return verb_phrase(i + 1, vn, k); }))
+          return true;
+      } else if (leave_out(mul_counts(clause_times, weights_.verb_phrase[i + 1]))) {
+        return true;
+      }
+    }
+    if (w.prepos > 0) {
+      const np_need nn = n.apos == need::drawable ? np_need::object : np_need::any;
+      const bool wanted =
+          n.apos == need::any || (n.apos == need::drawable && apos_complement_matches(w.classes));
+      if (wanted && reaches(noun_ends(i + 1, nn))) {
+        const chain_link l{link_kind::apos, false, {}, word_at(i)};
+        if (push_and_repeat(l, w.prepos, [&] { return noun_phrase(i + 1, nn, k); })) return true;
+      } else if (leave_out(mul_counts(w.prepos, weights_.noun_phrase[i + 1]))) {
+        return true;
+      }
+    }
+    const parse_count lone_times = w.modifier + w.propio + w.nominal;
+    if (lone_times > 0) {
+      const bool wanted =
+          n.relcl == need::any || (n.relcl == need::drawable && lone_complement_matches(w.classes));
+      if (wanted && reaches(i + 1)) {
+        chain_.push_back(here);
+        const bool stop = push_and_repeat({link_kind::no_verb_phrase, false, {}, {}}, lone_times,
+                                          [&] { return k(i + 1); });
+        chain_.pop_back();
+        if (stop) return true;
+      } else if (leave_out(mul_counts(lone_times, weights_.after_end[i + 1]))) {
+        return true;
+      }
+    }
+  }
+  if (n.none && reaches(i)) {
+    chain_.push_back({link_kind::no_complement, false, {}, {}});
+    const bool stop = k(i);
+    chain_.pop_back();
+    return stop;
+  }
+  return leave_out(weights_.after_end[i]);
+}
+
+bool grammar_walk::verb_phrase(std::size_t i, verb_need n, walk_continuation k) {
+  if (i < chart_.size() && chart_.word(i).verb > 0) {
+    const parse_count times = chart_.word(i).verb;
+    const chain_link verb{link_kind::verb, false, {}, word_at(i)};
+    if (n.verb && reaches(i + 1)) {
+      if (push_and_repeat(verb, times, [&] { return k(i + 1); })) return true;
+    } else if (leave_out(mul_counts(times, weights_.after_end[i + 1]))) {
+      return true;
+    }
+    const np_need nn = n.verbp == need::drawable ? np_need::object : np_need::any;
+    if (n.verbp != need::off && reaches(noun_ends(i + 1, nn))) {
+      const chain_link l{link_kind::verbp, false, {}, word_at(i)};
+      if (push_and_repeat(l, times, [&] { return noun_phrase(i + 1, nn, k); })) return true;
+    } else if (leave_out(mul_counts(times, weights_.noun_phrase[i + 1]))) {
+      return true;
+    }
+  }
+  if (n.none && reaches(i)) {
+    chain_.push_back({link_kind::no_verb_phrase, false, {}, {}});
+    const bool stop = k(i);
+    chain_.pop_back();
+    return stop;
+  }
+  return leave_out(weights_.after_end[i]);
+}
+
+}  // namespace zv

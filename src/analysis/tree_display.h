@@ -1,0 +1,67 @@
+#pragma once
+// Drawing a parse tree: the sentence as the root label on the top row, the
+// phrases below it with their coloured labels, every word at a leaf.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/parse_tree.h"
+#include "analysis/phrase_chain.h"
+#include "lexicon/lexicon.h"
+#include "toolkit/canvas.h"
+
+namespace zv {
+
+// One node of a drawn tree as the screen shows it: the label (trimmed of its
+// blanks: " SN " is "SN"), its attribute, the row and column on which the
+// label is centred, and either the word of a leaf or the node's children in
+// word order. Phrases that the drawing leaves empty (an empty subject or verb
+// part) have no node.
+struct drawn_node {
+  std::string label;
+  uint8_t attribute = 0;
+  int row = 0;
+  int column = 0;
+  bool leaf = false;
+  std::string word;
+  std::vector<drawn_node> children;
+};
+
+// Draws the tree with the root label (the sentence with a blank before and
+// after it) on `top_row`, every level `level_height` rows below its parent.
+// Succeeds when the tree can be drawn; a drawing that fails leaves on the
+// canvas what its attempts drew. With `drawn`, a successful drawing also
+// gives its labelled tree. Rows below the first level must differ from
+// level_height: top_row >= 0 and level_height >= 1.
+bool draw_tree(canvas& c, const lexicon& lex, int level_height, int top_row, const sentence& s,
+               std::string_view root_label, drawn_node* drawn = nullptr);
+
+// Whether draw_tree(level height 4, top row 0) succeeds; it depends only on
+// the tree's shape and its words' classes.
+bool tree_is_drawable(const lexicon& lex, const sentence& s);
+
+// The same on chains, for the sentence search.
+bool chain_tree_is_drawable(int level_height, int top_row, chain_view subject,
+                            chain_view verb_part);
+bool subject_is_drawable(int level_height, int top_row, chain_view subject);
+bool verb_part_is_drawable(int level_height, int top_row, chain_view verb_part);
+bool draw_chain_tree(canvas& c, int level_height, int top_row, chain_view subject,
+                     chain_view verb_part, std::string_view root_label, drawn_node* drawn);
+// The display's case conditions, for searches that must know which trees
+// can be drawn without building them. A noun phrase of role 0 (subject) or
+// 1 (object) whose determiner, head and complement kind match a case of its
+// table:
+bool noun_phrase_case_matches(int role, bool has_det, const class_set& det, const class_set& head,
+                              link_kind complement);
+// A relcl with no clause drawn as a lone leaf (K1-K4), a relcl drawn with its
+// clause (K5, K6), an apos drawn with its object (K7).
+bool lone_complement_matches(const class_set& word);
+bool clause_complement_matches(const class_set& word);
+bool apos_complement_matches(const class_set& word);
+
+// What a failed drawing of a tree with this subject leaves on the canvas
+// when the subject can be drawn and the verb part cannot.
+void draw_subject_attempts(canvas& c, int level_height, int top_row, chain_view subject);
+
+}  // namespace zv

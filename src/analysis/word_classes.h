@@ -1,0 +1,53 @@
+#pragma once
+// Which lexicon classes a word belongs to: the combined tests that the
+// grammar and the tree display use, the class label of the word listing, and
+// a compact set of a word's classes for code that tests one word many times.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lexicon/lexicon.h"
+#include "lexicon/word_class.h"
+
+namespace zv {
+
+// propio, sust or pronom.
+bool is_nominal(const lexicon& lex, std::string_view word);
+// art, adj or adv.
+bool is_modifier(const lexicon& lex, std::string_view word);
+// In the pronom table and one of "em", "et", "es", "ens", "us", "li".
+bool is_reflexive(const lexicon& lex, std::string_view word);
+
+// How many times each combined test succeeds for the word: once per equal
+// entry of each of its tables.
+int nominal_count(const lexicon& lex, std::string_view word);
+int modifier_count(const lexicon& lex, std::string_view word);
+
+// The class label of the word listing, in code page 437.
+std::string word_class_label(const lexicon& lex, std::string_view word);
+
+// The classes of one word, and whether it is reflexive.
+class class_set {
+ public:
+  class_set() = default;
+  static class_set of(const lexicon& lex, std::string_view word);
+
+  bool has(word_class c) const { return (bits_ >> static_cast<int>(c)) & 1u; }
+  bool nominal() const {
+    return has(word_class::propio) || has(word_class::sust) || has(word_class::pronom);
+  }
+  bool modifier() const {
+    return has(word_class::art) || has(word_class::adj) || has(word_class::adv);
+  }
+  bool reflexive() const { return reflexive_; }
+  bool empty() const { return bits_ == 0; }
+
+  void add(word_class c) { bits_ = static_cast<uint16_t>(bits_ | (1u << static_cast<int>(c))); }
+  void set_reflexive(bool r) { reflexive_ = r; }
+
+ private:
+  uint16_t bits_ = 0;
+  bool reflexive_ = false;
+};
+
+}  // namespace zv
