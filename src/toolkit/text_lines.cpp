@@ -16,7 +16,9 @@ int next_stop(int column) { return (column / tab_width + 1) * tab_width; }
 }  // namespace
 
 std::vector<std::string> split_lines(std::string_view text) {
+  // Counting the lines first spares the regrowth of a vector of strings.
   std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find('\n', start);
