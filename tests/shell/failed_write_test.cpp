@@ -1,10 +1,13 @@
 // Saves and edits whose write really fails: a folder the user cannot write
-// to, a file size limit that stops the write half-way (as a full disk does),
-// and a backup name taken by a folder so that the rename fails. Each ends
-// the program with the error report, and the last good file survives whole.
+// to, a file size limit that stops the write half-way, a disk that fills
+// up, and a backup name taken by a folder so that the rename fails. Each
+// ends the program with the error report, and the last good file survives
+// whole.
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +15,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "shell/file_command_run.h"
@@ -23,7 +28,7 @@ namespace {
 
 using wc = word_class;
 
-enum class failure { read_only_folder, file_size_limit, backup_is_a_folder };
+enum class failure { read_only_folder, file_size_limit, full_disk, backup_is_a_folder };
 enum class command { save, edit };
 
 struct failed_write_case {
@@ -36,7 +41,10 @@ struct failed_write_case {
 void PrintTo(const failed_write_case& c, std::ostream* os) { *os << c.name; }
 
 constexpr rlim_t size_limit = 4096;
-constexpr int word_count = 2000;  // far more text than the size limit lets through
+// The old files take some 36 KB of the small disk, and the new file needs
+// some 32 KB more than the rest.
+constexpr const char* small_disk = "size=64k,mode=0700";
+constexpr int word_count = 2000;
 
 std::string many_lines() {
   std::string text;
@@ -46,42 +54,104 @@ std::string many_lines() {
 const std::string old_file = many_lines();
 const std::string older_file = "verb(\"era\")\r\n";
 
-// What the child reports through its pipe.
-struct child_outcome {
-  int stage = 0;  // 0 nothing, 1 could not set up, 2 set up but still writable, 3 ran
-  bool ended = false;
-  int status = 0;
-  int error_number = 0;
-  char report_row[53] = {};
-};
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
-std::set<std::string> folder_files(const temp_folder& f) {
+std::set<std::string> file_names(const std::filesystem::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(f.path()))
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
     names.insert(entry.path().filename().string());
   return names;
 }
 
-// Takes on the limits of the case; false when that is not possible here.
-bool restrict_child(failure how) {
-  if (how == failure::read_only_folder && ::geteuid() == 0) {
-    // Root writes through any permission: run as a user who cannot.
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
-        ::setuid(nobody->pw_uid) != 0)
-      return false;
+// The last good file and its backup, before the command.
+void write_files(const std::filesystem::path& dir, failure how) {
+  std::ofstream(dir / "analisis.len", std::ios::binary) << old_file;
+  if (how == failure::backup_is_a_folder) {
+    std::filesystem::create_directory(dir / "analisis.bak");
+    std::ofstream(dir / "analisis.bak" / "inside", std::ios::binary) << older_file;
+  } else {
+    std::ofstream(dir / "analisis.bak", std::ios::binary) << older_file;
   }
-  if (how == failure::file_size_limit) {
-    ::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead
-    const rlimit limit{size_limit, size_limit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
-  }
-  return true;
 }
 
-// The whole program run, in a child process so that the user and the limits
-// it takes on stay there.
-child_outcome run_in_child(const failed_write_case& c) {
+// What the child reports through its pipe.
+struct child_outcome {
+  enum { nothing, no_setup, still_writable, ran } stage = nothing;
+  bool ended = false;
+  int status = 0;
+  int error_number = 0;
+  char report_row[53] = {};
+  // The files after the run, as the child sees them.
+  bool len_kept = false, bak_kept = false, nothing_else = false;
+};
+
+// Takes on the limits of the case; false when that is not possible here.
+bool restrict_child(failure how, const std::filesystem::path& dir) {
+  switch (how) {
+    case failure::read_only_folder:
+      if (::geteuid() == 0) {
+        // Root writes through any permission: run as a user who cannot.
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+            ::setuid(nobody->pw_uid) != 0)
+          return false;
+      }
+      return true;
+    case failure::file_size_limit: {
+      ::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead
+      const rlimit limit{size_limit, size_limit};
+      return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    case failure::full_disk:
+      // A small disk of its own over the folder, seen by this process only.
+      if (::unshare(CLONE_NEWNS) != 0 ||
+          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, small_disk) != 0 ||
+          ::chdir(dir.c_str()) != 0)
+        return false;
+      write_files(dir, how);
+      return true;
+    case failure::backup_is_a_folder:
+      return true;
+  }
+  return false;
+}
+
+void run_command(const failed_write_case& c, child_outcome& out) {
+  program_run run;
+  for (int i = 0; i < word_count; ++i)
+    run.app().lex().add_fact(wc::sust, "nou" + std::to_string(i));
+  const int item = c.cmd == command::save ? save_item : edit_item;
+  for (int i = 2; i < item; ++i) run.keys().extended(pc::scan::down);
+  run.keys().key(enter_key);
+  if (c.cmd == command::edit)
+    run.keys().type("adj(\"bo\")").key(enter_key).extended(pc::scan::f(10)).key('s');
+  run.keys().key('x');  // for the error report
+  const auto result = run.run();
+  out.ended = result.has_value();
+  if (result) out.status = result->status, out.error_number = result->error_number;
+  // The error report's window has its text area from row 9, column 15.
+  const std::string row = row_text(run.cells(), 10, 15, 52);
+  std::memcpy(out.report_row, row.data(), std::min(row.size(), sizeof out.report_row - 1));
+}
+
+void check_files(const std::filesystem::path& dir, failure how, child_outcome& out) {
+  out.len_kept = read_file(dir / "analisis.len") == old_file;
+  out.bak_kept = how == failure::backup_is_a_folder
+                     ? read_file(dir / "analisis.bak" / "inside") == older_file
+                     : read_file(dir / "analisis.bak") == older_file;
+  // No half-written temporary file is left beside them.
+  out.nothing_else = file_names(dir) == std::set<std::string>{"analisis.len", "analisis.bak"};
+}
+
+// The whole program run, in a child process so that the user, the limits
+// and the disk it takes on stay there.
+child_outcome run_in_child(const failed_write_case& c, const std::filesystem::path& dir) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return {};
   const pid_t pid = ::fork();
@@ -89,29 +159,17 @@ child_outcome run_in_child(const failed_write_case& c) {
     ::close(pipe_ends[0]);
     child_outcome out;
     try {
-      out.stage = 1;
-      if (restrict_child(c.how)) {
-        out.stage = 2;
+      out.stage = child_outcome::no_setup;
+      if (restrict_child(c.how, dir)) {
+        out.stage = child_outcome::still_writable;
         if (c.how != failure::read_only_folder || ::access(".", W_OK) != 0) {
-          program_run run;
-          for (int i = 0; i < word_count; ++i)
-            run.app().lex().add_fact(wc::sust, "nou" + std::to_string(i));
-          const int item = c.cmd == command::save ? save_item : edit_item;
-          for (int i = 2; i < item; ++i) run.keys().extended(pc::scan::down);
-          run.keys().key(enter_key);
-          if (c.cmd == command::edit)
-            run.keys().type("adj(\"bo\")").key(enter_key).extended(pc::scan::f(10)).key('s');
-          run.keys().key('x');  // for the error report
-          const auto result = run.run();
-          out.stage = 3;
-          out.ended = result.has_value();
-          if (result) out.status = result->status, out.error_number = result->error_number;
-          const std::string row = row_text(run.cells(), 10, 15, 52);
-          std::memcpy(out.report_row, row.data(), std::min(row.size(), sizeof out.report_row - 1));
+          run_command(c, out);
+          check_files(dir, c.how, out);
+          out.stage = child_outcome::ran;
         }
       }
     } catch (...) {
-      out.stage = -1;
+      out.stage = child_outcome::nothing;
     }
     [[maybe_unused]] const auto written = ::write(pipe_ends[1], &out, sizeof out);
     ::_exit(0);
@@ -132,35 +190,27 @@ class failed_write_test : public ::testing::TestWithParam<failed_write_case> {
 
 TEST_P(failed_write_test, ErrorReportAndNothingLost) {
   const failed_write_case& c = GetParam();
-  folder.write("analisis.len", old_file);
-  if (c.how == failure::backup_is_a_folder) {
-    std::filesystem::create_directory(folder.path() / "analisis.bak");
-    folder.write("analisis.bak/inside", older_file);
-  } else {
-    folder.write("analisis.bak", older_file);
-  }
+  write_files(folder.path(), c.how);
   if (c.how == failure::read_only_folder)
     std::filesystem::permissions(folder.path(), std::filesystem::perms(0555));
 
-  const child_outcome out = run_in_child(c);
+  const child_outcome out = run_in_child(c, folder.path());
   std::filesystem::permissions(folder.path(), std::filesystem::perms(0700));
-  if (out.stage == 1) GTEST_SKIP() << "cannot take on the limits of the case here";
-  if (out.stage == 2) GTEST_SKIP() << "the folder stays writable for this user";
-  ASSERT_EQ(out.stage, 3);
+  if (out.stage == child_outcome::no_setup) GTEST_SKIP() << "cannot set the case up here";
+  if (out.stage == child_outcome::still_writable) GTEST_SKIP() << "the folder stays writable";
+  ASSERT_EQ(out.stage, child_outcome::ran);
 
   EXPECT_TRUE(out.ended);
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(out.error_number, c.error_number);
   EXPECT_EQ(std::string(out.report_row).substr(0, 12), "  Error " + std::to_string(c.error_number));
-
-  EXPECT_EQ(folder.read("analisis.len"), old_file);
-  if (c.how == failure::backup_is_a_folder) {
-    EXPECT_EQ(folder.read("analisis.bak/inside"), older_file);
-  } else {
-    EXPECT_EQ(folder.read("analisis.bak"), older_file);
+  EXPECT_TRUE(out.len_kept);
+  EXPECT_TRUE(out.bak_kept);
+  EXPECT_TRUE(out.nothing_else);
+  if (c.how != failure::full_disk) {  // the small disk went with the child
+    EXPECT_EQ(read_file(folder.path() / "analisis.len"), old_file);
+    EXPECT_EQ(file_names(folder.path()), (std::set<std::string>{"analisis.len", "analisis.bak"}));
   }
-  // No half-written temporary file is left beside them.
-  EXPECT_EQ(folder_files(folder), (std::set<std::string>{"analisis.len", "analisis.bak"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,6 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         failed_write_case{"EditIntoReadOnlyFolder", command::edit, failure::read_only_folder, 1003},
         failed_write_case{"SaveStoppedHalfWay", command::save, failure::file_size_limit, 1028},
         failed_write_case{"EditStoppedHalfWay", command::edit, failure::file_size_limit, 1028},
+        failed_write_case{"SaveOntoAFullDisk", command::save, failure::full_disk, 1028},
+        failed_write_case{"EditOntoAFullDisk", command::edit, failure::full_disk, 1028},
         failed_write_case{"SaveWithBackupNameTaken", command::save, failure::backup_is_a_folder,
                           1073},
         failed_write_case{"EditWithBackupNameTaken", command::edit, failure::backup_is_a_folder,
