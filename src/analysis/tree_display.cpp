@@ -229,7 +229,7 @@ class chain_plan {
                              (r.comp == comp_need::apos && comp == link_kind::apos);
         if (!comp_ok || !r.holds(l.det.classes, l.word.classes)) return;
         matched = true;
-        if (leaf_shape || sub_serves(k + 1)) p.cases.push_back(&r);
+        if (leaf_shape || sub_serves(k)) p.cases.push_back(&r);
       };
       if (role == 0) {
         for (const case_rule& r : subject_cases) consider(r);

@@ -1,0 +1,148 @@
+// The fast search, the parse enumerator and the tree display against the
+// plain depth-first reference, on random small lexicons and sentences.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "analysis/grammar.h"
+#include "analysis/sentence_search.h"
+#include "analysis/tokenizer.h"
+#include "analysis/tree_display.h"
+#include "support/analysis_fixtures.h"
+#include "support/plain_search.h"
+#include "support/screen_dump.h"
+
+namespace zv {
+namespace {
+
+using testing::analysis_canvas;
+using testing::dump_characters;
+
+struct random_case {
+  lexicon lex;
+  std::vector<std::string> words;
+  std::vector<int> columns;
+  std::string line;
+};
+
+// A handful of words, each in a few random classes, some listed twice; the
+// reflexive pronouns take part so that K3 is reached.
+random_case make_case(std::mt19937& rng, int max_words) {
+  static const std::vector<std::string> pool = {"a", "bo", "es", "dit", "li", "fum", "g"};
+  random_case rc;
+  std::uniform_int_distribution<int> classes_of_word(0, 5), extra(0, 3);
+  // Prepositions, articles and verbs make most of the parses that cannot be drawn.
+  std::discrete_distribution<int> any_class({2, 1, 1, 2, 3, 2, 2, 2, 4, 3});
+  for (std::size_t w = 0; w + 1 < pool.size(); ++w) {  // the last word stays unknown
+    const int k = classes_of_word(rng);
+    for (int i = 0; i < k; ++i) {
+      const auto c = static_cast<word_class>(any_class(rng));
+      rc.lex.add_fact(c, pool[w]);
+      if (extra(rng) == 0) rc.lex.add_fact(c, pool[w]);
+    }
+  }
+  std::uniform_int_distribution<int> length(0, max_words);
+  std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+  std::uniform_int_distribution<int> unknown(0, 30);
+  const int n = length(rng);
+  for (int i = 0; i < n; ++i) {
+    std::size_t w = pick(rng);
+    if (w + 1 == pool.size() && unknown(rng) != 0) w = 0;
+    rc.line += (i ? " " : "") + pool[w];
+  }
+  // A word that is only a preposition, somewhere: prepositions that take an
+  // empty or undrawable object make many parses that cannot be drawn.
+  if (std::uniform_int_distribution<int>(0, 2)(rng) == 0) {
+    rc.lex.add_fact(word_class::prepos, "s");
+    const auto at = std::uniform_int_distribution<std::size_t>(0, rc.line.size())(rng);
+    std::size_t blank = rc.line.find(' ', at);
+    if (blank == std::string::npos) blank = rc.line.size();
+    rc.line.insert(blank, " s");
+  }
+  const word_split s = split_words(rc.line);
+  rc.words = s.words;
+  rc.columns = s.columns;
+  return rc;
+}
+
+std::string describe(const random_case& rc) { return "sentence: \"" + rc.line + "\""; }
+
+TEST(SearchAgainstPlain, SameScreenAndOutcomeOnRandomSentences) {
+  std::mt19937 rng(20261222);
+  int recognised = 0, with_failed_drawings = 0, cut_by_limit = 0;
+  for (int round = 0; round < 2500; ++round) {
+    const random_case rc = make_case(rng, 6);
+    for (const long limit : {10000L, 0L, 1L, 2L, 3L, 5L, 11L}) {
+      grid_canvas plain = analysis_canvas(), fast = analysis_canvas();
+      const std::string label = " " + rc.line + " ";
+      const auto expected =
+          testing::plain_analyse(plain, rc.lex, rc.words, rc.columns, label, limit);
+      const auto got = analyse_words(fast, rc.lex, rc.words, rc.columns, label, limit);
+      ASSERT_EQ(got.recognised, expected.recognised) << describe(rc) << " limit " << limit;
+      ASSERT_EQ(got.undrawable_drawn, expected.undrawable_drawn)
+          << describe(rc) << " limit " << limit;
+      if (expected.tree) {
+        ASSERT_TRUE(got.tree.has_value());
+        ASSERT_EQ(to_brackets(*got.tree), to_brackets(*expected.tree)) << describe(rc);
+      }
+      ASSERT_TRUE(testing::same_cells(fast, plain))
+          << describe(rc) << " limit " << limit << "\nplain:\n"
+          << dump_characters(plain) << "fast:\n"
+          << dump_characters(fast);
+      if (limit == 10000) {
+        recognised += expected.recognised;
+        with_failed_drawings += expected.undrawable_drawn > 0;
+      }
+      if (limit == 3 && expected.undrawable_drawn == 3) ++cut_by_limit;
+    }
+  }
+  // The random cases must reach both outcomes and failed drawings.
+  EXPECT_GT(recognised, 300);
+  EXPECT_GT(with_failed_drawings, 150);
+  EXPECT_GT(cut_by_limit, 100);
+  std::printf("recognised %d, with failed drawings %d, cut by a limit of 3: %d\n", recognised,
+              with_failed_drawings, cut_by_limit);
+}
+
+TEST(SearchAgainstPlain, EnumeratorGivesThePlainParsesInOrder) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 1500; ++round) {
+    const random_case rc = make_case(rng, 6);
+    std::vector<std::string> plain, fast;
+    testing::plain_parses(rc.lex, rc.words, rc.columns, [&](const sentence& s) {
+      plain.push_back(to_brackets(s));
+      return plain.size() >= 3000;
+    });
+    parse_sentence(rc.lex, rc.words, rc.columns, [&](const sentence& s) {
+      fast.push_back(to_brackets(s));
+      return fast.size() >= 3000;
+    });
+    ASSERT_EQ(fast, plain) << describe(rc);
+  }
+}
+
+TEST(SearchAgainstPlain, EachParseDrawsAsThePlainDrawing) {
+  std::mt19937 rng(99);
+  int failed = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const random_case rc = make_case(rng, 7);
+    int parses = 0;
+    testing::plain_parses(rc.lex, rc.words, rc.columns, [&](const sentence& s) {
+      grid_canvas plain = analysis_canvas(), fast = analysis_canvas();
+      const bool p = testing::plain_draw_tree(plain, rc.lex, 4, 0, s, " x ");
+      const bool f = draw_tree(fast, rc.lex, 4, 0, s, " x ");
+      EXPECT_EQ(f, p) << to_brackets(s);
+      EXPECT_EQ(tree_is_drawable(rc.lex, s), p) << to_brackets(s);
+      EXPECT_TRUE(testing::same_cells(fast, plain)) << to_brackets(s) << "\nplain:\n"
+                                                    << dump_characters(plain) << "fast:\n"
+                                                    << dump_characters(fast);
+      failed += !p;
+      return ++parses >= 40;
+    });
+  }
+  EXPECT_GT(failed, 100);
+}
+
+}  // namespace
+}  // namespace zv
