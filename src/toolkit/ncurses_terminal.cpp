@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <stdexcept>
@@ -30,6 +31,9 @@ constexpr int escape_delay_ms = 25;
 // Codes for the keys that this terminal's description lacks; far above
 // the codes that ncurses gives terminfo's own extended key names.
 constexpr int private_key_codes = 0x2000;
+
+// How long the rest of a key's sequence may take once its "Esc [" is in.
+constexpr int split_sequence_wait_ms = 100;
 
 std::atomic<SCREEN*> open_screen{nullptr};
 
@@ -150,8 +154,12 @@ void ncurses_terminal::bind_keys() {
       }
       if (code == 0) code = private_key_codes + static_cast<int>(i);
     }
-    for (const auto& sequence : b.sequences)
+    for (const auto& sequence : b.sequences) {
       if (key_defined(sequence.c_str()) == 0) define_key(sequence.c_str(), code);
+      sequences_.emplace(sequence, b.key);
+    }
+    if (char* own = tigetstr(b.capability.c_str()); own != nullptr && own != reinterpret_cast<char*>(-1))
+      sequences_.emplace(own, b.key);
     codes_.emplace(code, b.key);
   }
 }
@@ -261,8 +269,14 @@ void ncurses_terminal::push(pc_key k) {
 
 void ncurses_terminal::read_keystroke() {
   wint_t ch = 0;
+  errno = 0;
   const int kind = wget_wch(stdscr, &ch);
-  if (kind == ERR) return;  // interrupted by a signal
+  if (kind == ERR) {
+    if (errno == EINTR) return;
+    // The terminal is gone (closed window, end of input): waiting on would
+    // spin for ever.
+    throw std::runtime_error("s'ha perdut el terminal");
+  }
   if (kind == KEY_CODE_YES && ch == KEY_RESIZE) return on_resize();
   // Keys typed while the notice is shown are dropped: the user cannot see
   // what they would do.
@@ -296,8 +310,39 @@ void ncurses_terminal::read_keystroke() {
     unget_wch(static_cast<wchar_t>(next));
     return push(pc_key::character(pc::escape));
   }
+  if (next == '[' || next == 'O') return push(read_split_sequence(static_cast<char>(next)));
   const auto k = pc_key_for_character(static_cast<char32_t>(next));
   push(k ? alt_of(*k) : pc_key::extended(unnamed_scan));
+}
+
+// A key's sequence that reached ncurses in pieces further apart than the
+// escape delay (tmux now and then writes the Esc apart from the rest): the
+// rest is read here, where waiting delays no lone Esc, up to the final
+// byte, and looked up among the sequences of the bound keys. Nothing after
+// the "[" or "O" makes it Alt with that character after all.
+pc_key ncurses_terminal::read_split_sequence(char introducer) {
+  std::string sequence = {'\033', introducer};
+  wtimeout(stdscr, split_sequence_wait_ms);
+  for (int length = 0; length < 16; ++length) {
+    wint_t ch = 0;
+    const int kind = wget_wch(stdscr, &ch);
+    if (kind == ERR) break;
+    if (kind == KEY_CODE_YES || ch < 0x20 || ch > 0x7E) {
+      // Not part of a sequence: the next keystroke, left for later.
+      if (kind == KEY_CODE_YES)
+        ungetch(static_cast<int>(ch));
+      else
+        unget_wch(static_cast<wchar_t>(ch));
+      break;
+    }
+    sequence += static_cast<char>(ch);
+    // SS3 sequences have one byte after the "O"; CSI ones end at 0x40-0x7E.
+    if (introducer == 'O' || (ch >= 0x40 && ch <= 0x7E)) break;
+  }
+  wtimeout(stdscr, -1);
+  if (sequence.size() == 2) return alt_of(pc_key::character(static_cast<uint8_t>(introducer)));
+  const auto found = sequences_.find(sequence);
+  return found == sequences_.end() ? pc_key::extended(unnamed_scan) : found->second;
 }
 
 uint8_t ncurses_terminal::next_code() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <unordered_map>
 
 #include "toolkit/screen.h"
@@ -52,6 +53,7 @@ class ncurses_terminal : public terminal {
   void bind_keys();
   void read_keystroke();
   void push(pc_key k);
+  pc_key read_split_sequence(char introducer);
   void on_resize();
   bool too_small() const;
   void draw(bool whole);
@@ -61,6 +63,7 @@ class ncurses_terminal : public terminal {
   void* handle_ = nullptr;  // the ncurses SCREEN
   int colours_ = 0;
   std::unordered_map<int, pc_key> codes_;
+  std::unordered_map<std::string, pc_key> sequences_;  // every bound key's bytes
   std::deque<uint8_t> pending_;
   screen model_{};
   screen shown_{};

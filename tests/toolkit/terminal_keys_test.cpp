@@ -294,6 +294,22 @@ TEST_P(through_ncurses, EscAloneIsEscAndTwoEscsAreTwo) {
   EXPECT_EQ(shown(codes_of("\033\033", 2)), "27 27");
 }
 
+// tmux now and then writes the Esc of a key apart from the rest, later
+// than the escape delay; the key must still arrive whole.
+TEST_P(through_ncurses, SequencesInPiecesArriveWhole) {
+  const auto in_pieces = [&](const std::string& head, const std::string& tail) {
+    EXPECT_EQ(write(fds_[1], head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    usleep(60 * 1000);
+    return codes_of(tail + "z", 3);
+  };
+  EXPECT_EQ(shown(in_pieces("\033[", "1;2P")), "0 84 122") << "Shift-F1";
+  EXPECT_EQ(shown(in_pieces("\033[1;", "5D")), "0 115 122") << "Ctrl-Left";
+  EXPECT_EQ(shown(in_pieces("\033O", "P")), "0 59 122") << "F1";
+  // Alt-O and Alt-[ with nothing behind them.
+  EXPECT_EQ(shown(codes_of("\033O", 2)), "0 24");
+  EXPECT_EQ(shown(codes_of("\033[", 2)), "0 26");
+}
+
 TEST_P(through_ncurses, BeepDropsKeysTypedAhead) {
   EXPECT_EQ(codes_of("\033[1;5D", 1), std::vector<uint8_t>{0});
   term_->beep();  // the scan code still pending goes too
