@@ -1,5 +1,6 @@
 // The edit command through the main menu: the editor on the file's text,
 // the question after a change, the write with its backup and the reload.
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -180,6 +181,20 @@ TEST_F(edit_command_test, MissingFileLeftEmptyWritesNothing) {
   EXPECT_FALSE(run.run());
   EXPECT_FALSE(question_asked(waits));
   EXPECT_FALSE(folder.exists("analisis.len"));
+}
+
+// Only a missing file is edited as an empty text: one that is there but
+// cannot be read stops the program before an edit could replace it.
+TEST_F(edit_command_test, UnreadableFileIsNotTakenForAnEmptyOne) {
+  std::filesystem::create_directory(folder.path() / "analisis.len");
+  choose(edit_item);
+  keys().key('x');  // for the error report
+  const auto result = run.run();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->status, 1);
+  EXPECT_EQ(result->error_number, 1002);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "analisis.len"));
+  EXPECT_FALSE(folder.exists("analisis.bak"));
 }
 
 }  // namespace
