@@ -1,0 +1,19 @@
+#pragma once
+// `zorvalen analyse [--lexicon FILE] [--format text|brackets|json]
+// [SENTENCE ...]`: analyses sentences as the screen does, without asking
+// about unknown words, and prints the words with their classes and the tree.
+#include <string>
+#include <vector>
+
+#include "shell/cli_io.h"
+
+namespace zv {
+
+// `args` are the arguments after "analyse". Gives the exit status: 0 when
+// every sentence was recognised, 1 when some was not, 2 on bad arguments or
+// a bad lexicon file.
+int analyse_command_line(const std::vector<std::string>& args, cli_io& io);
+
+extern const char* const analyse_usage;
+
+}  // namespace zv

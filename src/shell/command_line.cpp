@@ -1,0 +1,70 @@
+#include "shell/command_line.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "shell/analyse_cli.h"
+#include "shell/import_cli.h"
+
+namespace zv {
+
+const char* const program_usage =
+    "Usage: zorvalen\n"
+    "       zorvalen analyse [--lexicon FILE] [--format text|brackets|json] [SENTENCE ...]\n"
+    "       zorvalen import-apertium [--lexicon FILE]\n"
+    "       zorvalen --help | --version\n"
+    "\n"
+    "Without arguments, the interactive analyser of Catalan sentences.\n"
+    "\n"
+    "  analyse          analyse each SENTENCE, or each line of standard input when\n"
+    "                   none is given, with the lexicon FILE (default: analisis.len);\n"
+    "                   print the words with their classes and the tree as text (the\n"
+    "                   rows the screen draws), brackets or json. Exit status 0 when\n"
+    "                   every sentence was recognised, 1 when some was not.\n"
+    "  import-apertium  add the words of the Apertium analyser's output (lt-proc with\n"
+    "                   cat-spa.automorf.bin) read from standard input to FILE.\n"
+    "  --help           show this text and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Exit status 2 on bad arguments, a bad lexicon file or a file error.\n";
+
+namespace {
+
+bool colour_wanted() {
+  const char* no_colour = std::getenv("NO_COLOR");
+  return isatty(STDOUT_FILENO) == 1 && (no_colour == nullptr || no_colour[0] == '\0');
+}
+
+}  // namespace
+
+int run_command(const std::vector<std::string>& args, cli_io& io) {
+  const std::string& first = args.front();
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (first == "--help" || first == "-h" || first == "help") {
+    io.out << program_usage;
+    return exit_status::ok;
+  }
+  if (first == "--version") {
+    io.out << "zorvalen " << ZV_VERSION << '\n';
+    return exit_status::ok;
+  }
+  if (first == "analyse") return analyse_command_line(rest, io);
+  if (first == "import-apertium") return import_apertium_command(rest, io);
+  io.err << "zorvalen: unknown command or option " << first << "\n"
+         << "Try 'zorvalen --help'.\n";
+  return exit_status::failure;
+}
+
+std::optional<int> run_command_line(int argc, char** argv) {
+  if (argc <= 1) return std::nullopt;
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  cli_io io{std::cin, std::cout, std::cerr, colour_wanted()};
+  const int status = run_command(args, io);
+  std::cout.flush();
+  return std::cout ? status : exit_status::failure;
+}
+
+}  // namespace zv

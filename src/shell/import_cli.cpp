@@ -1,0 +1,84 @@
+#include "shell/import_cli.h"
+
+#include <sstream>
+
+#include "lexicon/apertium_import.h"
+#include "lexicon/lexicon_file.h"
+#include "shell/cli_lexicon.h"
+#include "shell/cli_options.h"
+#include "toolkit/cp437.h"
+#include "toolkit/errors.h"
+#include "toolkit/files.h"
+
+namespace zv {
+
+const char* const import_apertium_usage =
+    "Usage: zorvalen import-apertium [--lexicon FILE]\n"
+    "Reads the stream of the Apertium analyser (lt-proc) from standard input and adds\n"
+    "each new pair of word and class to FILE (default: analisis.len); the previous\n"
+    "file is kept as its .bak.\n";
+
+namespace {
+
+std::string read_all(std::istream& in) {
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
+}
+
+void print_counts(std::ostream& out, const import_counts& n) {
+  out << "words read: " << n.words_read << '\n'
+      << "entries added: " << n.entries_added << '\n'
+      << "entries already in the lexicon: " << n.entries_present << '\n'
+      << "words skipped: " << n.words_skipped << " (unknown to the analyser " << n.unknown
+      << ", no word class " << n.no_class << ", not one word " << n.not_one_word
+      << ", not in code page 437 " << n.not_code_page_437 << ")\n";
+}
+
+}  // namespace
+
+int import_apertium_command(const std::vector<std::string>& args, cli_io& io) {
+  const parsed_options options = parse_options(args, {{"lexicon"}, {"help", false}});
+  if (options.has("help")) {
+    io.out << import_apertium_usage;
+    return exit_status::ok;
+  }
+  if (!options.error.empty() || !options.operands.empty()) {
+    io.err << "zorvalen import-apertium: "
+           << (options.error.empty() ? "unexpected argument " + options.operands.front()
+                                     : options.error)
+           << '\n'
+           << import_apertium_usage;
+    return exit_status::failure;
+  }
+  const std::string path = options.value_or("lexicon", "analisis.len");
+
+  // Everything is read and checked before the file is touched, so a bad
+  // lexicon file or a broken stream leaves it as it was.
+  lexicon lex;
+  const bool existed = file_exists(path);
+  if (existed && !load_lexicon_for_cli(lex, path, io.err)) return exit_status::failure;
+
+  const std::string stream = read_all(io.in);
+  import_counts counts;
+  try {
+    counts = import_apertium(lex, stream, looks_like_utf8(stream));
+  } catch (const apertium_format_error& e) {
+    io.err << "zorvalen import-apertium: standard input, byte " << e.offset() << ": " << e.what()
+           << "; the lexicon file is unchanged\n";
+    return exit_status::failure;
+  }
+
+  if (counts.entries_added > 0 || !existed) {
+    try {
+      save_facts_with_backup(lex, path);
+    } catch (const runtime_error& e) {
+      report_file_error(io.err, path, e.number());
+      return exit_status::failure;
+    }
+  }
+  print_counts(io.out, counts);
+  return exit_status::ok;
+}
+
+}  // namespace zv

@@ -1,0 +1,217 @@
+// The command line: the options, --help and --version, the exit statuses of
+// bad arguments, and import-apertium on files in a temporary folder.
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "shell/cli_options.h"
+#include "support/temp_folder.h"
+#include "toolkit/cp437.h"
+
+namespace zv {
+namespace {
+
+struct command_result {
+  int status = 0;
+  std::string out, err;
+};
+
+command_result run(const std::vector<std::string>& args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  cli_io io{in, out, err, false};
+  command_result r;
+  r.status = run_command(args, io);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/tests/data/apertium/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(CommandLine, NoArgumentsLeaveTheInteractiveProgram) {
+  char name[] = "zorvalen";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(run_command_line(1, argv), std::nullopt);
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  for (const char* help : {"--help", "-h", "help"}) {
+    const command_result r = run({help});
+    EXPECT_EQ(r.status, 0) << help;
+    EXPECT_NE(r.out.find("Usage: zorvalen"), std::string::npos) << help;
+    EXPECT_NE(r.out.find("zorvalen analyse [--lexicon FILE] [--format text|brackets|json]"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("zorvalen import-apertium [--lexicon FILE]"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+  }
+  const command_result v = run({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, std::string("zorvalen ") + ZV_VERSION + "\n");
+
+  for (const char* command : {"analyse", "import-apertium"}) {
+    const command_result r = run({command, "--help"});
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_EQ(r.out.rfind(std::string("Usage: zorvalen ") + command, 0), 0u) << r.out;
+  }
+}
+
+TEST(CommandLine, BadArgumentsExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--nonsense"},
+      {"analyze"},
+      {"analyse", "--format"},
+      {"analyse", "--format", "xml", "el gat"},
+      {"analyse", "--format=", "el gat"},
+      {"analyse", "--colour", "el gat"},
+      {"analyse", "-x", "el gat"},
+      {"analyse", "--help=yes"},
+      {"import-apertium", "--lexicon"},
+      {"import-apertium", "words.txt"},
+      {"import-apertium", "--format", "json"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const command_result r = run(args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_NE(r.err, "") << args.back();
+    EXPECT_EQ(r.out, "") << args.back();
+  }
+}
+
+TEST(CliOptions, ValuesFlagsOperandsAndTheEndOfOptions) {
+  const std::vector<option_spec> specs = {{"lexicon"}, {"format"}, {"help", false}};
+  struct example {
+    std::vector<std::string> args;
+    std::string lexicon, format;
+    std::vector<std::string> operands;
+    bool help = false;
+    std::string error;
+  };
+  const std::vector<example> examples = {
+      {{}, "", "", {}, false, ""},
+      {{"el gat"}, "", "", {"el gat"}, false, ""},
+      {{"--lexicon", "a.len", "x", "--format=json", "y"}, "a.len", "json", {"x", "y"}, false, ""},
+      {{"--lexicon=a.len", "--lexicon", "b.len"}, "b.len", "", {}, false, ""},  // the last one
+                                                                                // counts
+      {{"--lexicon=", "x"}, "", "", {"x"}, false, ""},
+      {{"--", "--lexicon", "-", "--x"}, "", "", {"--lexicon", "-", "--x"}, false, ""},
+      {{"-", ""}, "", "", {"-", ""}, false, ""},
+      {{"--help", "x"}, "", "", {"x"}, true, ""},
+      {{"--lexicon"}, "", "", {}, false, "option --lexicon needs a value"},
+      {{"--help=1"}, "", "", {}, false, "option --help takes no value"},
+      {{"--lex", "a"}, "", "", {}, false, "unknown option --lex"},
+      {{"-l", "a"}, "", "", {}, false, "unknown option -l"},
+  };
+  for (const example& e : examples) {
+    const parsed_options p = parse_options(e.args, specs);
+    const std::string where = e.args.empty() ? "(none)" : e.args.front();
+    EXPECT_EQ(p.error, e.error) << where;
+    if (!e.error.empty()) continue;
+    EXPECT_EQ(p.value_or("lexicon", ""), e.lexicon) << where;
+    EXPECT_EQ(p.value_or("format", ""), e.format) << where;
+    EXPECT_EQ(p.operands, e.operands) << where;
+    EXPECT_EQ(p.has("help"), e.help) << where;
+  }
+}
+
+std::string counts_of(const std::string& out, const std::string& what) {
+  const std::size_t at = out.find(what + ": ");
+  if (at == std::string::npos) return "?";
+  const std::size_t from = at + what.size() + 2;
+  return out.substr(from, out.find_first_of(" \n", from) - from);
+}
+
+TEST(ImportApertium, AddsTheNewPairsToTheFileAndKeepsTheOldOne) {
+  testing::temp_folder folder;
+  const std::string before = "sust(\"avi\")\r\nverb(\"zorvalejar\")\r\n";
+  folder.write("analisis.len", before);
+
+  const command_result r = run({"import-apertium"}, fixture("words.lt-proc.txt"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(counts_of(r.out, "words read"), "98");
+  EXPECT_EQ(counts_of(r.out, "entries already in the lexicon"), "5");  // avi, and the repeats
+  EXPECT_EQ(counts_of(r.out, "words skipped"), "12");
+  EXPECT_EQ(folder.read("analisis.bak"), before);
+
+  const std::string after = folder.read("analisis.len");
+  // The old pairs stay first in their tables; avi is not added again.
+  EXPECT_EQ(after.rfind("sust(\"avi\")\r\nsust(\"seu\")\r\nsust(\"abric\")\r\n", 0), 0u)
+      << after.substr(0, 80);
+  EXPECT_NE(after.find("verb(\"zorvalejar\")\r\n"), std::string::npos);
+  EXPECT_EQ(after.find("sust(\"avi\")", 1), std::string::npos);
+  EXPECT_NE(after.find("pronom(\"" + "vostè"_cp + "\")\r\n"), std::string::npos);
+
+  // Importing the same stream again adds nothing and leaves both files.
+  const command_result again =
+      run({"import-apertium", "--lexicon", "analisis.len"}, fixture("words.lt-proc.txt"));
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(counts_of(again.out, "entries added"), "0");
+  EXPECT_EQ(folder.read("analisis.len"), after);
+  EXPECT_EQ(folder.read("analisis.bak"), before);
+}
+
+TEST(ImportApertium, CreatesAMissingLexiconFile) {
+  testing::temp_folder folder;
+  const command_result r =
+      run({"import-apertium", "--lexicon=new.len"}, "^avi/avi<n><m><sg>$\n^agafa/agafar<vblex>$\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder.read("new.len"), "sust(\"avi\")\r\nverb(\"agafa\")\r\n");
+  EXPECT_FALSE(folder.exists("new.bak"));
+  EXPECT_EQ(r.out,
+            "words read: 2\nentries added: 2\nentries already in the lexicon: 0\n"
+            "words skipped: 0 (unknown to the analyser 0, no word class 0, not one word 0, not "
+            "in code page 437 0)\n");
+
+  // An empty stream still leaves a (empty) lexicon file behind.
+  const command_result empty = run({"import-apertium", "--lexicon", "empty.len"}, "");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_TRUE(folder.exists("empty.len"));
+  EXPECT_EQ(folder.read("empty.len"), "");
+}
+
+TEST(ImportApertium, ABadLexiconFileOrABrokenStreamChangesNothing) {
+  testing::temp_folder folder;
+  const std::string bad = "sust(\"avi\")\r\nverb (\"x\")\r\nsust(\"gat\")\r\n";
+  folder.write("analisis.len", bad);
+  const command_result r = run({"import-apertium"}, "^casa/casa<n>$");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  // The same three values as the screen's load-error report: the line, the
+  // characters of it read (the class name "verb "), the position of its start.
+  EXPECT_NE(r.err.find("error 1107"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("  line: verb (\"x\")\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("  characters read: 5\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("  position in the file: 12\n"), std::string::npos) << r.err;
+  EXPECT_EQ(folder.read("analisis.len"), bad);
+  EXPECT_FALSE(folder.exists("analisis.bak"));
+
+  folder.write("good.len", "sust(\"avi\")\r\n");
+  const command_result broken =
+      run({"import-apertium", "--lexicon", "good.len"}, "^casa/casa<n>$ ^gat/gat<n>");
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_NE(broken.err.find("ends inside a word"), std::string::npos) << broken.err;
+  EXPECT_EQ(folder.read("good.len"), "sust(\"avi\")\r\n");
+  EXPECT_FALSE(folder.exists("good.bak"));
+}
+
+TEST(ImportApertium, AFileThatCannotBeWrittenExitsWithTwo) {
+  testing::temp_folder folder;
+  // The lexicon file would go into a folder that does not exist.
+  const command_result r =
+      run({"import-apertium", "--lexicon", "missing/analisis.len"}, "^avi/avi<n>$");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("missing/analisis.len: error "), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
+}  // namespace zv
