@@ -36,8 +36,8 @@ class file_terminal {
     setenv("COLUMNS", "80", 1);
     out_ = std::tmpfile();
     in_ = std::fopen("/dev/null", "r");
-    term_ = std::make_unique<ncurses_terminal>(
-        ncurses_terminal::options{"xterm-256color", out_, in_});
+    term_ =
+        std::make_unique<ncurses_terminal>(ncurses_terminal::options{"xterm-256color", out_, in_});
   }
   ~file_terminal() {
     term_.reset();
@@ -144,7 +144,8 @@ void BM_start_to_first_frame_real_program(benchmark::State& state) {
     state.SkipWithError(("no program at " + program + "; set ZORVALEN_BINARY").c_str());
     return;
   }
-  const auto folder = std::filesystem::temp_directory_path() / ("zv-bench-" + std::to_string(getpid()));
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("zv-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::string corner = "\xE2\x94\x98";  // U+2518
   for (auto _ : state) {
@@ -167,7 +168,8 @@ void BM_start_to_first_frame_real_program(benchmark::State& state) {
     for (;;) {
       const bool complete = output.find("VOCABULARI") != std::string::npos && [&] {
         int corners = 0;
-        for (auto at = output.find(corner); at != std::string::npos; at = output.find(corner, at + 1))
+        for (auto at = output.find(corner); at != std::string::npos;
+             at = output.find(corner, at + 1))
           ++corners;
         return corners >= 3;
       }();

@@ -7,10 +7,10 @@ namespace zv {
 
 std::string key_name(const key& k) {
   static constexpr std::array<const char*, 26> names = {
-      "cr",       "esc",      "break",     "tab",     "btab",     "del",      "bdel",
-      "ctrlbdel", "ins",      "end",       "home",    "fkey",     "up",       "down",
-      "left",     "right",    "ctrlleft",  "ctrlright", "ctrlend", "ctrlhome", "pgup",
-      "pgdn",     "ctrlpgup", "ctrlpgdn",  "char",    "otherspec"};
+      "cr",       "esc",      "break",    "tab",       "btab",     "del",      "bdel",
+      "ctrlbdel", "ins",      "end",      "home",      "fkey",     "up",       "down",
+      "left",     "right",    "ctrlleft", "ctrlright", "ctrlend",  "ctrlhome", "pgup",
+      "pgdn",     "ctrlpgup", "ctrlpgdn", "char",      "otherspec"};
   const std::string name = names[static_cast<std::size_t>(k.k)];
   if (k.k == key::kind::fkey) return name + "(" + std::to_string(k.n) + ")";
   if (k.k == key::kind::char_) return name + "(" + std::to_string(k.ch) + ")";

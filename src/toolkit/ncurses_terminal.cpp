@@ -158,7 +158,8 @@ void ncurses_terminal::bind_keys() {
       if (key_defined(sequence.c_str()) == 0) define_key(sequence.c_str(), code);
       sequences_.emplace(sequence, b.key);
     }
-    if (char* own = tigetstr(b.capability.c_str()); own != nullptr && own != reinterpret_cast<char*>(-1))
+    if (char* own = tigetstr(b.capability.c_str());
+        own != nullptr && own != reinterpret_cast<char*>(-1))
       sequences_.emplace(own, b.key);
     codes_.emplace(code, b.key);
   }

@@ -24,17 +24,18 @@ namespace s = pc::scan;
 // "\033[5;<m>~" for the keys ending in "~"), m being 1 + Shift 1 + Alt 2 +
 // Ctrl 4; terminfo names the same keys kLFT<m>, kPRV<m>, ...
 struct cursor_key {
-  std::string_view name;        // the stem of terminfo's extended names
-  int plain_code;               // KEY_LEFT, ...
-  std::string_view plain_cap;   // kcub1, ...
-  int shift_code;               // KEY_SLEFT, ...
-  std::string_view shift_cap;   // kLFT, ...
+  std::string_view name;       // the stem of terminfo's extended names
+  int plain_code;              // KEY_LEFT, ...
+  std::string_view plain_cap;  // kcub1, ...
+  int shift_code;              // KEY_SLEFT, ...
+  std::string_view shift_cap;  // kLFT, ...
   std::array<std::string_view, 4> plain_sequences;
   std::string_view modified_head;  // before the modifier number
   std::string_view modified_tail;  // after it
   uint8_t plain, ctrl, alt;        // PC scan codes
 };
 
+// clang-format off
 constexpr std::array<cursor_key, 10> cursor_keys = {{
     {"LFT", KEY_LEFT, "kcub1", KEY_SLEFT, "kLFT", {"\033[D", "\033OD"}, "\033[1;", "D",
      s::left, s::ctrl_left, 155},
@@ -54,17 +55,22 @@ constexpr std::array<cursor_key, 10> cursor_keys = {{
     {"IC", KEY_IC, "kich1", KEY_SIC, "kIC", {"\033[2~"}, "\033[2;", "~", s::ins, 146, 162},
     {"DC", KEY_DC, "kdch1", KEY_SDC, "kDC", {"\033[3~"}, "\033[3;", "~", s::del, 147, 163},
 }};
+// clang-format on
 
 // Which PC key a modifier number gives: Shift changes nothing, Ctrl and
 // Alt give their own codes, Ctrl with Alt has none on the PC.
 uint8_t scan_with_modifier(const cursor_key& k, int modifier) {
   switch (modifier) {
-    case 2: return k.plain;
+    case 2:
+      return k.plain;
     case 3:
-    case 4: return k.alt;
+    case 4:
+      return k.alt;
     case 5:
-    case 6: return k.ctrl;
-    default: return unnamed_scan;
+    case 6:
+      return k.ctrl;
+    default:
+      return unnamed_scan;
   }
 }
 
@@ -144,23 +150,40 @@ uint8_t alt_character_scan(char32_t c) {
   }
   if (c >= '1' && c <= '9') return static_cast<uint8_t>(120 + (c - '1'));
   switch (c) {
-    case '0': return 129;
-    case '-': return 130;
-    case '=': return 131;
-    case '[': return 26;
-    case ']': return 27;
-    case ';': return 39;
-    case '\'': return 40;
-    case '`': return 41;
-    case '\\': return 43;
-    case ',': return 51;
-    case '.': return 52;
-    case '/': return 53;
-    case pc::enter: return 28;
-    case pc::backspace: return 14;
-    case pc::tab: return 165;
-    case pc::escape: return 1;
-    default: return unnamed_scan;
+    case '0':
+      return 129;
+    case '-':
+      return 130;
+    case '=':
+      return 131;
+    case '[':
+      return 26;
+    case ']':
+      return 27;
+    case ';':
+      return 39;
+    case '\'':
+      return 40;
+    case '`':
+      return 41;
+    case '\\':
+      return 43;
+    case ',':
+      return 51;
+    case '.':
+      return 52;
+    case '/':
+      return 53;
+    case pc::enter:
+      return 28;
+    case pc::backspace:
+      return 14;
+    case pc::tab:
+      return 165;
+    case pc::escape:
+      return 1;
+    default:
+      return unnamed_scan;
   }
 }
 

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,7 +25,9 @@ namespace {
 using kind = key::kind;
 
 // The key that the key reader makes of a keystroke's PC codes.
-key decoded(pc_key k) { return k.is_extended() ? decode_scan_code(k.scan) : decode_character(k.code); }
+key decoded(pc_key k) {
+  return k.is_extended() ? decode_scan_code(k.scan) : decode_character(k.code);
+}
 
 std::string shown(const std::vector<uint8_t>& codes) {
   std::string out;
@@ -189,13 +191,20 @@ TEST(TerminalKeys, AltCombinationsGiveThePcAltCodes) {
     const char* what;
     uint8_t scan;
   } cases[] = {
-      {pc_key::character('a'), "Alt-A", 30},          {pc_key::character('P'), "Alt-P", 25},
-      {pc_key::character('m'), "Alt-M", 50},          {pc_key::character('1'), "Alt-1", 120},
-      {pc_key::character('0'), "Alt-0", 129},         {pc_key::character(13), "Alt-Enter", 28},
-      {pc_key::character(8), "Alt-Backspace", 14},    {pc_key::character(0x82), "Alt-é", unnamed_scan},
-      {pc_key::extended(59), "Alt-F1", 104},          {pc_key::extended(68), "Alt-F10", 113},
-      {pc_key::extended(133), "Alt-F11", 139},        {pc_key::extended(75), "Alt-Left", 155},
-      {pc_key::extended(73), "Alt-PgUp", 153},        {pc_key::extended(84), "Alt-Shift-F1", unnamed_scan},
+      {pc_key::character('a'), "Alt-A", 30},
+      {pc_key::character('P'), "Alt-P", 25},
+      {pc_key::character('m'), "Alt-M", 50},
+      {pc_key::character('1'), "Alt-1", 120},
+      {pc_key::character('0'), "Alt-0", 129},
+      {pc_key::character(13), "Alt-Enter", 28},
+      {pc_key::character(8), "Alt-Backspace", 14},
+      {pc_key::character(0x82), "Alt-é", unnamed_scan},
+      {pc_key::extended(59), "Alt-F1", 104},
+      {pc_key::extended(68), "Alt-F10", 113},
+      {pc_key::extended(133), "Alt-F11", 139},
+      {pc_key::extended(75), "Alt-Left", 155},
+      {pc_key::extended(73), "Alt-PgUp", 153},
+      {pc_key::extended(84), "Alt-Shift-F1", unnamed_scan},
       {pc_key::extended(115), "Alt-Ctrl-Left", unnamed_scan},
   };
   for (const auto& c : cases) EXPECT_EQ(alt_of(c.plain), pc_key::extended(c.scan)) << c.what;
@@ -222,8 +231,7 @@ class through_ncurses : public ::testing::TestWithParam<const char*> {
     out_ = std::fopen("/dev/null", "w");
     setenv("LINES", "25", 1);
     setenv("COLUMNS", "80", 1);
-    term_ = std::make_unique<ncurses_terminal>(
-        ncurses_terminal::options{GetParam(), out_, in_});
+    term_ = std::make_unique<ncurses_terminal>(ncurses_terminal::options{GetParam(), out_, in_});
   }
   void TearDown() override {
     term_.reset();
@@ -276,7 +284,10 @@ TEST_P(through_ncurses, SequencesArriveAsPcCodes) {
       {"\t", "Tab", {9}},
       {"\x03\x13\x11\x1a", "Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z", {3, 19, 17, 26}},
       {"\xc3\xa9\xc3\xa0\xc2\xb7\xc3\xb1", "é à · ñ", {0x82, 0x85, 0xFA, 0xA4}},
-      {"\xe2\x82\xac" "a", "euro sign dropped", {'a'}},
+      {"\xe2\x82\xac"
+       "a",
+       "euro sign dropped",
+       {'a'}},
       {"\033a", "Alt-A", {0, 30}},
       {"\033\xc3\xa9", "Alt-é", {0, unnamed_scan}},
   };
