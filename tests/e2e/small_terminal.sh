@@ -19,11 +19,20 @@ screen_text | grep -qF "Estàs segur" && fail "a key typed at the notice reached
 
 # Larger, then back: the screen stays whole, at the top left.
 zv_tmux resize-window -t zv -x 100 -y 30
-sleep 0.3
+wait_size 100 30
+wait_for VOCABULARI
 top=$(screen_text | sed -n 1p)
 [ "${top:0:1}" = "┌" ] && [ "${top:79:1}" = "┐" ] || fail "after growing, the top line is \"$top\""
 zv_tmux resize-window -t zv -x 80 -y 25
-sleep 0.3
+wait_size 80 25
+wait_for VOCABULARI
+expect_start_up_screen
+
+# Too small again in the middle of a key wait: the notice, then the menu.
+zv_tmux resize-window -t zv -x 80 -y 24
+wait_for_flat "calen 80 x 25, n'hi ha 80 x 24."
+zv_tmux resize-window -t zv -x 80 -y 25
+wait_for VOCABULARI
 expect_start_up_screen
 
 keys Escape

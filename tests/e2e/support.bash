@@ -116,6 +116,16 @@ wait_exit() {
   fail "the program did not end within ${limit}s"
 }
 
+# wait_size WIDTH HEIGHT: until the pane has that size.
+wait_size() {
+  local tries
+  for ((tries = 0; tries < 200; tries++)); do
+    [ "$(zv_tmux display -p -t zv '#{pane_width}x#{pane_height}')" = "$1x$2" ] && return 0
+    sleep 0.05
+  done
+  fail "the pane did not become $1 x $2"
+}
+
 program_pid() {
   local tries
   for ((tries = 0; tries < 200; tries++)); do
