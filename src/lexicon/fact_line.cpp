@@ -1,7 +1,10 @@
 #include "lexicon/fact_line.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace zv {
 namespace {
@@ -20,13 +23,62 @@ fact_line failure(int error, std::size_t consumed) {
 
 bool ends_class_name(char c) { return c == '(' || c == ')' || c == ',' || c == ']'; }
 
+// class_from_name, by length first: every line of a file asks this, and
+// within one length the comparisons are of a known size.
+std::optional<word_class> class_named(std::string_view name) {
+  switch (name.size()) {
+    case 3:
+      if (name == "art") return word_class::art;
+      if (name == "adj") return word_class::adj;
+      if (name == "adv") return word_class::adv;
+      if (name == "rel") return word_class::rel;
+      return std::nullopt;
+    case 4:
+      if (name == "sust") return word_class::sust;
+      if (name == "verb") return word_class::verb;
+      return std::nullopt;
+    case 6:
+      if (name == "propio") return word_class::propio;
+      if (name == "pronom") return word_class::pronom;
+      if (name == "prepos") return word_class::prepos;
+      return std::nullopt;
+    case 7:
+      if (name == "conjunc") return word_class::conjunc;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The first double quote or backslash from `p` on, or the line's length.
+// Eight characters at a time: a byte of x is zero exactly where x ^ c has
+// the character c, and (v - 0x01..) & ~v & 0x80.. marks the lowest zero
+// byte of v exactly.
+std::size_t find_quote_or_backslash(std::string_view line, std::size_t p) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  const std::size_t n = line.size();
+  for (; p + 8 <= n; p += 8) {
+    uint64_t x;
+    std::memcpy(&x, line.data() + p, 8);
+    const uint64_t q = x ^ (ones * '"'), b = x ^ (ones * '\\');
+    const uint64_t hits = ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs);
+    if (hits != 0) {
+      if constexpr (std::endian::native == std::endian::little)
+        return p + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+      break;
+    }
+  }
+  while (p < n && line[p] != '"' && line[p] != '\\') ++p;
+  return p;
+}
+
 }  // namespace
 
 fact_line parse_fact_line(std::string_view line, std::string& scratch) {
   const std::size_t n = line.size();
   std::size_t p = 0;
   while (p < n && !ends_class_name(line[p])) ++p;
-  const auto cls = class_from_name(line.substr(0, p));
+  const auto cls = class_named(line.substr(0, p));
   if (!cls) return failure(error_code::bad_class_name, p);
   if (p == n || line[p] != '(') return failure(error_code::no_opening_paren, p + 1);
   ++p;
@@ -37,13 +89,11 @@ fact_line parse_fact_line(std::string_view line, std::string& scratch) {
   result.cls = *cls;
   // Most words hold no backslash: then the word is the text up to the next
   // double quote, taken as it stands.
-  const void* quote = std::memchr(line.data() + start, '"', n - start);
-  const std::size_t close =
-      quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - line.data()) : n;
-  if (!std::memchr(line.data() + start, '\\', close - start)) {
-    result.word = line.substr(start, close - start);
-    p = close;
+  p = find_quote_or_backslash(line, p);
+  if (p == n || line[p] == '"') {
+    result.word = line.substr(start, p - start);
   } else {
+    p = start;
     scratch.clear();
     while (p < n && line[p] != '"') {
       if (line[p] == '\\' && p + 1 < n) {

@@ -1,9 +1,9 @@
 #include "lexicon/lexicon.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -12,12 +12,61 @@
 namespace zv {
 namespace {
 
+__extension__ typedef unsigned __int128 uint128;
+
+uint64_t load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+uint64_t load32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+uint64_t multiply_fold(uint64_t a, uint64_t b) {
+  const uint128 r = static_cast<uint128>(a) * b;
+  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+// The wyhash construction (multiply and fold the two halves), cut down to
+// what words need: short keys read in at most two overlapping loads.
+uint32_t hash_word(std::string_view w) {
+  constexpr uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull,
+                     k2 = 0x8ebc6af09c88c6e3ull;
+  const char* p = w.data();
+  std::size_t n = w.size();
+  uint64_t seed = k0 ^ n;
+  for (; n > 16; n -= 16, p += 16) seed = multiply_fold(load64(p) ^ k1, load64(p + 8) ^ seed);
+  uint64_t a = 0, b = 0;
+  if (n >= 8) {
+    a = load64(p);
+    b = load64(p + n - 8);
+  } else if (n >= 4) {
+    a = load32(p);
+    b = load32(p + n - 4);
+  } else if (n > 0) {
+    const auto byte = [&](std::size_t i) {
+      return static_cast<uint64_t>(static_cast<unsigned char>(p[i]));
+    };
+    a = (byte(0) << 16) | (byte(n >> 1) << 8) | byte(n - 1);
+  }
+  const uint64_t h = multiply_fold(k1 ^ w.size(), multiply_fold(a ^ k1, b ^ seed) ^ k2);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 // One table. A million words have to fit in a few times the size of their
-// file, so a word costs its bytes in one arena plus two 32-bit numbers, and
-// the index is an open-addressing table of 32-bit entry numbers with a
-// one-byte tag per slot: a probe reads the tag first and only touches the
-// arena when the tag matches, which keeps loads and lookups to about one
-// cache miss each.
+// file, so a word costs its bytes in one arena plus its 32-bit end offset,
+// and the index is an open-addressing table of 12-byte slots: the first
+// entry of a distinct word, how many entries equal it, and its hash. A probe
+// compares the stored hash before it touches the arena.
+//
+// New entries reach the index only when it is next searched (or when
+// build_index asks): a load appends a million words first and then indexes
+// them in one pass, sorted by the region of the index they fall in, so that
+// the inserts stay within the cache instead of each one waiting for memory.
 class table {
  public:
   std::size_t size() const { return ends_.size(); }
@@ -28,76 +77,150 @@ class table {
   }
 
   int count(std::string_view w) const {
-    if (tags_.empty()) return 0;
-    const std::size_t h = std::hash<std::string_view>{}(w);
-    const uint8_t tag = tag_of(h);
-    const std::size_t mask = tags_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      if (tags_[i] == 0) return 0;
-      if (tags_[i] == tag && word(slots_[i]) == w) return static_cast<int>(counts_[slots_[i]]);
-    }
+    catch_up();
+    if (slots_.empty()) return 0;
+    return static_cast<int>(find(w, hash_word(w))->count);
   }
 
   void add(std::string_view w) {
     if (bytes_.size() + w.size() > std::numeric_limits<uint32_t>::max() ||
         ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
       throw std::length_error("lexicon table too large");
-    if ((distinct_ + 1) * 4 > tags_.size() * 3) grow();
-    const std::size_t h = std::hash<std::string_view>{}(w);
-    const uint8_t tag = tag_of(h);
-    const std::size_t mask = tags_.size() - 1;
-    const auto entry = static_cast<uint32_t>(ends_.size());
-    std::size_t i = h & mask;
-    for (; tags_[i] != 0; i = (i + 1) & mask) {
-      if (tags_[i] == tag && word(slots_[i]) == w) {
-        ++counts_[slots_[i]];
-        append(w, 0);
-        return;
-      }
+    // The word may be one of this table's own (a copy of an entry), and
+    // growing the arena would move it: keep its offset, not its address.
+    const std::size_t old_size = bytes_.size();
+    const bool own = !w.empty() && w.data() >= bytes_.data() && w.data() < bytes_.data() + old_size;
+    const std::size_t own_offset = own ? static_cast<std::size_t>(w.data() - bytes_.data()) : 0;
+    if (bytes_.capacity() < old_size + w.size())
+      bytes_.reserve(std::max(bytes_.capacity() * 2, old_size + w.size()));
+    bytes_.resize(old_size + w.size());
+    if (!w.empty())
+      std::memcpy(bytes_.data() + old_size, own ? bytes_.data() + own_offset : w.data(), w.size());
+    ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+  }
+
+  // Work space of insert_in_bulk, shared by the tables of one lexicon so
+  // that a load touches fresh memory for it once, not once per class.
+  struct pending_entry {
+    uint32_t entry, hash;
+  };
+  struct bulk_space {
+    std::vector<uint32_t> hashes;
+    std::vector<pending_entry> sorted;
+    std::vector<std::size_t> starts, next;
+  };
+
+  // Brings the index up to date with every entry.
+  void catch_up() const {
+    bulk_space space;
+    catch_up(space);
+  }
+
+  void catch_up(bulk_space& space) const {
+    const std::size_t pending = ends_.size() - indexed_;
+    if (pending == 0) return;
+    // Room for the case that every pending word is new, so that nothing is
+    // rebuilt half way.
+    std::size_t capacity = slots_.empty() ? 16 : slots_.size();
+    while ((distinct_ + pending) * 4 > capacity * 3) capacity *= 2;
+    if (capacity != slots_.size()) rebuild_index(capacity);
+    if (pending < bulk_threshold) {
+      for (std::size_t e = indexed_; e < ends_.size(); ++e) insert(e, hash_word(word(e)));
+    } else {
+      insert_in_bulk(space);
     }
-    append(w, 1);
-    tags_[i] = tag;
-    slots_[i] = entry;
-    ++distinct_;
+    indexed_ = ends_.size();
   }
 
  private:
-  // The high bit is always set, so 0 marks an empty slot; the seven other
-  // bits come from the top of the hash, which the slot number does not use.
-  static uint8_t tag_of(std::size_t h) { return static_cast<uint8_t>(0x80 | (h >> 57)); }
+  struct slot {
+    uint32_t entry;  // the word's first entry
+    uint32_t count;  // entries equal to it; 0 marks an empty slot
+    uint32_t hash;   // 32 bits of its hash; the low ones pick the slot
+  };
+  static constexpr std::size_t bulk_threshold = 4096;
+  static constexpr std::size_t region_slots = 1024;  // 12 KB
 
-  void append(std::string_view w, uint32_t count) {
-    bytes_.insert(bytes_.end(), w.begin(), w.end());
-    ends_.push_back(static_cast<uint32_t>(bytes_.size()));
-    counts_.push_back(count);
+  // The slot holding `w`, or the empty slot where it would go.
+  slot* find(std::string_view w, uint32_t h) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const slot& s = slots_[i];
+      if (s.count == 0 || (s.hash == h && word(s.entry) == w)) return const_cast<slot*>(&s);
+    }
   }
 
-  // Rebuilds the index twice as large. First occurrences are exactly the
-  // entries with a non-zero count, and visiting them in entry order reads
-  // the arena front to back.
-  void grow() {
-    const std::size_t capacity = tags_.empty() ? 16 : tags_.size() * 2;
-    std::vector<uint8_t> tags(capacity, 0);
-    std::vector<uint32_t> slots(capacity);
-    const std::size_t mask = capacity - 1;
-    for (std::size_t e = 0; e < ends_.size(); ++e) {
-      if (counts_[e] == 0) continue;
-      const std::size_t h = std::hash<std::string_view>{}(word(e));
-      std::size_t i = h & mask;
-      while (tags[i] != 0) i = (i + 1) & mask;
-      tags[i] = tag_of(h);
-      slots[i] = static_cast<uint32_t>(e);
+  // Counts entry `e`, whose hash is `h`, in the index, which has room for
+  // it. The entry's own word is read only when a stored hash matches.
+  void insert(std::size_t e, uint32_t h) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      slot& s = slots_[i];
+      if (s.count == 0) {
+        s = {static_cast<uint32_t>(e), 1, h};
+        ++distinct_;
+        return;
+      }
+      if (s.hash == h && word(s.entry) == word(e)) {
+        ++s.count;
+        return;
+      }
     }
-    tags_ = std::move(tags);
+  }
+
+  // Indexes the pending entries region by region of the index, each region
+  // small enough for the first-level cache and fetched while the one before
+  // it is filled. The sort is stable, so equal words, which share a region,
+  // still meet their first entry first.
+  void insert_in_bulk(bulk_space& space) const {
+    const std::size_t first = indexed_, pending = ends_.size() - indexed_;
+    const std::size_t mask = slots_.size() - 1;
+    const std::size_t per_region = std::min(region_slots, slots_.size());
+    const std::size_t regions = slots_.size() / per_region;
+    auto& [hashes, sorted, starts, next] = space;
+    hashes.resize(pending);
+    sorted.resize(pending);
+    starts.assign(regions + 1, 0);
+    for (std::size_t k = 0; k < pending; ++k) {
+      hashes[k] = hash_word(word(first + k));
+      ++starts[(hashes[k] & mask) / per_region + 1];
+    }
+    for (std::size_t r = 0; r < regions; ++r) starts[r + 1] += starts[r];
+    next.assign(starts.begin(), starts.end() - 1);
+    for (std::size_t k = 0; k < pending; ++k)
+      sorted[next[(hashes[k] & mask) / per_region]++] = {static_cast<uint32_t>(first + k),
+                                                         hashes[k]};
+    constexpr std::size_t line = 64 / sizeof(slot);
+    for (std::size_t r = 0; r < regions; ++r) {
+      if (r + 1 < regions)
+        for (std::size_t i = (r + 1) * per_region; i < (r + 2) * per_region; i += line)
+          __builtin_prefetch(&slots_[i], 1);
+      for (std::size_t k = starts[r]; k < starts[r + 1]; ++k)
+        insert(sorted[k].entry, sorted[k].hash);
+    }
+  }
+
+  // Rebuilds the index with `capacity` slots (a power of two) from the
+  // slots alone: the slot number comes from the stored hash, so no word is
+  // read again.
+  void rebuild_index(std::size_t capacity) const {
+    std::vector<slot> slots(capacity, slot{0, 0, 0});
+    const std::size_t mask = capacity - 1;
+    for (const slot& old : slots_) {
+      if (old.count == 0) continue;
+      std::size_t i = old.hash & mask;
+      while (slots[i].count != 0) i = (i + 1) & mask;
+      slots[i] = old;
+    }
     slots_ = std::move(slots);
   }
 
   std::vector<char> bytes_;
-  std::vector<uint32_t> ends_;    // end offset in bytes_ of each entry
-  std::vector<uint32_t> counts_;  // at a word's first entry: how many entries equal it; else 0
-  std::vector<uint8_t> tags_;     // per slot: 0 empty, else the tag of the word in slots_
-  std::vector<uint32_t> slots_;   // per slot: the first entry of its word
-  std::size_t distinct_ = 0;
+  std::vector<uint32_t> ends_;  // end offset in bytes_ of each entry
+  // The index is brought up to date by lookups, hence mutable.
+  mutable std::vector<slot> slots_;
+  mutable std::size_t distinct_ = 0;
+  mutable std::size_t indexed_ = 0;  // entries 0 .. indexed_ - 1 are in the index
 };
 
 }  // namespace
@@ -142,6 +265,12 @@ std::size_t lexicon::total_size() const {
 void lexicon::add_fact(word_class c, std::string_view word) {
   if (!impl_) impl_ = new impl;
   impl_->tables[static_cast<int>(c)].add(word);
+}
+
+void lexicon::build_index() const {
+  if (!impl_) return;
+  table::bulk_space space;
+  for (const table& t : impl_->tables) t.catch_up(space);
 }
 
 // Gives the memory back: after an erase the user may load a smaller file.

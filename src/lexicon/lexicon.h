@@ -42,6 +42,11 @@ class lexicon {
   void add_fact(word_class c, std::string_view word);
   void clear_facts();
 
+  // add_fact only appends; the index takes in new entries, all at once,
+  // when the table is next searched. This does it now, for a loader whose
+  // time should include it.
+  void build_index() const;
+
  private:
   struct impl;
   impl* impl_;

@@ -128,6 +128,7 @@ void load_facts_from_text(lexicon& lex, std::string_view text) {
     text.remove_prefix(end + 1);
   }
   if (const int error = loader.take_last(text)) raise_error(error);
+  lex.build_index();
 }
 
 // The file is read twice in pieces, once to tell its encoding and once to
@@ -168,6 +169,7 @@ void load_facts(lexicon& lex, const std::string& path) {
   }
   if (const int error = loader.take_last(carry)) stop(error);
   reader.close();
+  lex.build_index();
 }
 
 }  // namespace zv

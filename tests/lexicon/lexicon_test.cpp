@@ -75,6 +75,38 @@ TEST(Lexicon, CountsStayRightAsTheIndexGrows) {
     ASSERT_EQ(lex.word(word_class::verb, static_cast<std::size_t>(i)), std::to_string(i % (n / 5)));
 }
 
+// Lookups between runs of additions, small and large, so that the index
+// catches up both word by word and in bulk on top of what it holds.
+TEST(Lexicon, CountsStayRightBetweenLookups) {
+  lexicon lex;
+  std::vector<int> expected(30000, 0);
+  int round = 0;
+  for (const int run : {1, 3, 20000, 2, 9000, 30000, 1}) {
+    for (int i = 0; i < run; ++i) {
+      const int w = (i * 7 + round) % 30000;
+      lex.add_fact(word_class::adj, "w" + std::to_string(w));
+      ++expected[static_cast<std::size_t>(w)];
+    }
+    ++round;
+    for (int w = 0; w < 30000; w += 97)
+      ASSERT_EQ(lex.count(word_class::adj, "w" + std::to_string(w)),
+                expected[static_cast<std::size_t>(w)])
+          << "after run " << run << ", word " << w;
+  }
+  lex.build_index();
+  for (int w = 0; w < 30000; ++w)
+    ASSERT_EQ(lex.count(word_class::adj, "w" + std::to_string(w)),
+              expected[static_cast<std::size_t>(w)]);
+}
+
+TEST(Lexicon, AddsACopyOfItsOwnWord) {
+  lexicon lex;
+  lex.add_fact(word_class::sust, "abric");
+  for (int i = 0; i < 100; ++i) lex.add_fact(word_class::sust, lex.word(word_class::sust, 0));
+  EXPECT_EQ(lex.count(word_class::sust, "abric"), 101);
+  EXPECT_EQ(lex.word(word_class::sust, 100), "abric");
+}
+
 TEST(Lexicon, ClearEmptiesEveryTableAndAcceptsNewWords) {
   lexicon lex;
   for (const word_class c : all_word_classes) lex.add_fact(c, "x");

@@ -1,0 +1,294 @@
+// The lexicon on a generated file of a million words in all ten classes,
+// with accented letters and escapes: load and save against a plain line
+// count of the same file in the same run, membership on a million words
+// against ten, and the peak heap of a load against the file's size.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "lexicon/lexicon.h"
+#include "lexicon/lexicon_file.h"
+#include "toolkit/cp437.h"
+#include "toolkit/file_reader.h"
+
+// Every operator new of the program goes through this counter, so that a
+// benchmark can read the live and the peak heap around one operation.
+namespace {
+std::atomic<std::size_t> live_bytes{0};
+std::atomic<std::size_t> peak_bytes{0};
+
+void* counted_alloc(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (!p) throw std::bad_alloc();
+  const std::size_t now = live_bytes += malloc_usable_size(p);
+  std::size_t peak = peak_bytes.load(std::memory_order_relaxed);
+  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+
+void counted_free(void* p) {
+  if (!p) return;
+  live_bytes -= malloc_usable_size(p);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_alloc(size); }
+void* operator new[](std::size_t size) { return counted_alloc(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return counted_alloc(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return counted_alloc(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
+
+namespace zv {
+namespace {
+
+constexpr std::size_t million = 1000000;
+
+uint64_t next_random(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// Catalan-looking words: one to five syllables with accents and the middle
+// dot, spelled from a scrambled serial number so that nearly all are
+// distinct, as in a real lexicon; now and then a double quote, a backslash
+// or a line feed, which the file writes as escapes.
+std::string make_word(std::size_t serial, uint64_t& state) {
+  static const std::vector<std::string> syllables = [] {
+    std::vector<std::string> s;
+    for (const char* u : {"ca", "la", "ment", "ta", "ri", "ble", "gra", "par", "tre", "ció", "lò",
+                          "gic", "pà", "què", "fí", "sic", "vè", "ncer", "ço", "l·la", "güe",
+                          "ïs", "mú", "sa", "de", "ro", "nyo", "xa", "pen", "dre", "ull", "es"})
+      s.push_back(utf8_to_cp437(u));
+    return s;
+  }();
+  const uint64_t r = next_random(state);
+  // An odd multiplier permutes the numbers below 2^20; each is spelled in
+  // base 32, one syllable a digit, with a first syllable of its own.
+  std::size_t n = (serial * 0x9E3B5u) & ((1u << 20) - 1);
+  std::string word = syllables[r % syllables.size()];
+  do {
+    word += syllables[n % 32];
+    n /= 32;
+  } while (n != 0);
+  switch ((r >> 40) % 64) {
+    // Built by concatenation: GCC 12 at -O3 warns falsely on string::insert.
+    case 0: word = word.substr(0, word.size() / 2) + '"' + word.substr(word.size() / 2); break;
+    case 1: word += '\\'; break;
+    case 2: word = word.substr(0, 1) + '\n' + word.substr(1); break;
+    default: break;
+  }
+  return word;
+}
+
+word_class class_for(uint64_t r) {
+  // Roughly the shares of a real lexicon: mostly nouns, verbs, adjectives.
+  static constexpr word_class by_share[20] = {
+      word_class::sust,    word_class::sust,   word_class::sust,   word_class::sust,
+      word_class::sust,    word_class::sust,   word_class::sust,   word_class::verb,
+      word_class::verb,    word_class::verb,   word_class::verb,   word_class::verb,
+      word_class::adj,     word_class::adj,    word_class::adj,    word_class::propio,
+      word_class::adv,     word_class::pronom, word_class::prepos, word_class::conjunc};
+  const std::size_t pick = r % 22;
+  if (pick == 20) return word_class::rel;
+  if (pick == 21) return word_class::art;
+  return by_share[pick];
+}
+
+// The generated file, made once for the whole run.
+struct lexicon_file_fixture {
+  std::filesystem::path folder;
+  std::string path, save_path;
+  std::size_t file_bytes = 0;
+  std::vector<std::string> queries;  // half stored words, half absent ones
+
+  lexicon_file_fixture() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zv-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    folder = pattern;
+    path = (folder / "analisis.len").string();
+    save_path = (folder / "saved.len").string();
+    uint64_t state = 42;
+    {
+      lexicon lex;
+      for (std::size_t i = 0; i < million; ++i) {
+        const word_class c = class_for(next_random(state));
+        lex.add_fact(c, make_word(i, state));
+      }
+      save_facts(lex, path);
+      for (std::size_t i = 0; i < 4096; ++i) {
+        const std::size_t pick = next_random(state) % million;
+        std::size_t k = pick;
+        for (const word_class c : all_word_classes) {
+          if (k < lex.size(c)) {
+            queries.emplace_back(lex.word(c, k));
+            break;
+          }
+          k -= lex.size(c);
+        }
+        if (i % 2) queries.back() += "x";
+      }
+    }
+    file_bytes = std::filesystem::file_size(path);
+  }
+  ~lexicon_file_fixture() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+lexicon_file_fixture& fixture() {
+  static lexicon_file_fixture f;
+  return f;
+}
+
+// The baseline: read the file in pieces and count its line feeds.
+std::size_t count_lines(const std::string& path) {
+  static std::unique_ptr<char[]> buffer(new char[1 << 20]);
+  file_reader reader(path);
+  std::size_t lines = 0;
+  while (const std::size_t n = reader.read(buffer.get(), 1 << 20)) {
+    const char* p = buffer.get();
+    const char* const end = p + n;
+    while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+      ++lines;
+      p = static_cast<const char*>(lf) + 1;
+    }
+  }
+  return lines;
+}
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_of(const auto& f) {
+  const auto start = clock_type::now();
+  f();
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+void BM_LineCount(benchmark::State& state) {
+  const auto& f = fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(count_lines(f.path));
+  state.counters["file_MB"] = static_cast<double>(f.file_bytes) / 1e6;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.file_bytes));
+}
+BENCHMARK(BM_LineCount)->Unit(benchmark::kMillisecond);
+
+// Each iteration times a line count and a load of the same file one after
+// the other; only the load is the iteration's time, and the ratio of the
+// two sums is reported.
+void BM_Load(benchmark::State& state) {
+  const auto& f = fixture();
+  double count_total = 0, load_total = 0;
+  for (auto _ : state) {
+    count_total += seconds_of([&] { benchmark::DoNotOptimize(count_lines(f.path)); });
+    auto lex = std::make_unique<lexicon>();
+    const double t = seconds_of([&] { load_facts(*lex, f.path); });
+    if (lex->total_size() != million) state.SkipWithError("load lost words");
+    load_total += t;
+    state.SetIterationTime(t);
+  }
+  state.counters["load_over_line_count"] = load_total / count_total;
+  state.counters["line_count_ms"] = 1e3 * count_total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Load)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Save(benchmark::State& state) {
+  const auto& f = fixture();
+  lexicon lex;
+  load_facts(lex, f.path);
+  double count_total = 0, save_total = 0;
+  for (auto _ : state) {
+    count_total += seconds_of([&] { benchmark::DoNotOptimize(count_lines(f.path)); });
+    const double t = seconds_of([&] { save_facts(lex, f.save_path); });
+    save_total += t;
+    state.SetIterationTime(t);
+  }
+  if (std::filesystem::file_size(f.save_path) != f.file_bytes) state.SkipWithError("size differs");
+  state.counters["save_over_line_count"] = save_total / count_total;
+  state.counters["line_count_ms"] = 1e3 * count_total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Membership on the million-word lexicon and on one of ten words, with the
+// same mix of found and missing words.
+void BM_HasWord(benchmark::State& state) {
+  const auto& f = fixture();
+  lexicon lex;
+  std::vector<std::string> queries = f.queries;
+  if (state.range(0) == 10) {
+    for (std::size_t i = 0; i < 10; ++i) lex.add_fact(word_class::sust, f.queries[2 * i]);
+    for (std::size_t i = 0; i < queries.size(); ++i) queries[i] = f.queries[i % 20];
+  } else {
+    load_facts(lex, f.path);
+  }
+  std::size_t i = 0;
+  int found = 0;
+  for (auto _ : state) {
+    const std::string& q = queries[i++ & 4095];
+    for (const word_class c : {word_class::sust, word_class::verb, word_class::adj})
+      found += lex.has_word(c, q);
+  }
+  benchmark::DoNotOptimize(found);
+  state.counters["words"] = static_cast<double>(lex.total_size());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 3));
+}
+BENCHMARK(BM_HasWord)->Arg(10)->Arg(1000000);
+
+// The heap at its highest while a file is loaded into an empty lexicon,
+// everything the load holds at once included, against the file's size.
+void BM_LoadPeakMemory(benchmark::State& state) {
+  const auto& f = fixture();
+  for (auto _ : state) {
+    const std::size_t before = live_bytes.load();
+    peak_bytes = before;
+    std::size_t kept = 0;
+    {
+      lexicon lex;
+      load_facts(lex, f.path);
+      kept = live_bytes.load() - before;
+    }
+    const std::size_t peak = peak_bytes.load() - before;
+    const auto file = static_cast<double>(f.file_bytes);
+    state.counters["file_MB"] = file / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["peak_over_file"] = static_cast<double>(peak) / file;
+    state.counters["kept_over_file"] = static_cast<double>(kept) / file;
+  }
+}
+BENCHMARK(BM_LoadPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zv
+
+BENCHMARK_MAIN();
