@@ -3,15 +3,20 @@
 // files themselves, as the program will.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/parse_tree.h"
+#include "analysis/sentence_search.h"
 #include "analysis/tokenizer.h"
+#include "analysis/tree_display.h"
 #include "lexicon/lexicon.h"
 #include "lexicon/lexicon_file.h"
+#include "toolkit/canvas.h"
 #include "toolkit/console.h"
 #include "toolkit/cp437.h"
 #include "toolkit/files.h"
@@ -113,6 +118,123 @@ TEST(ShippedLexicon, EveryWordCanBeTyped) {
       EXPECT_LE(nominal, 1) << cp437_to_utf8(word);
       EXPECT_LE(modifier, 1) << cp437_to_utf8(word);
     });
+}
+
+// What the analysis screen shows for a typed line (code page 437): the
+// first parse that the display can draw, drawn as the analysis draws it.
+struct analysis {
+  bool drawn = false;
+  std::string tree;  // the drawn parse in bracket notation
+  std::vector<std::string> words;
+  grid_canvas canvas{23, 78};
+  drawn_node labelled;
+};
+
+analysis analyse(const lexicon& lex, const std::string& line) {
+  analysis a;
+  const word_split split = split_words(line);
+  a.words = split.words;
+  const analysis_outcome outcome =
+      analyse_words(a.canvas, lex, split.words, split.columns, " " + line + " ");
+  a.drawn = outcome.recognised;
+  if (outcome.tree) a.tree = to_brackets(*outcome.tree);
+  if (outcome.drawn) a.labelled = *outcome.drawn;
+  return a;
+}
+
+std::string canvas_row(const grid_canvas& c, int row) {
+  std::string text;
+  for (int column = 0; column < c.columns(); ++column)
+    text += static_cast<char>(c.at(row, column).character);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST(ShippedLexicon, ExampleSentenceDrawsItsUsualTree) {
+  const analysis a = analyse(shipped_lexicon(), "el meu avi agafa el seu abric");
+  ASSERT_TRUE(a.drawn);
+  EXPECT_EQ(a.tree,
+            "sent(nounp(determ(el),meu,relcl(avi,none)),"
+            "verbp(agafa,nounp(determ(el),seu,relcl(abric,none))))");
+  const std::vector<std::string> picture = {
+      "           el meu avi agafa el seu abric",
+      "                         |",
+      "             +-----------+------------+",
+      "             |                        |",
+      "             SN                       SV",
+      "             |                        |",
+      "     +-------+-------+        +-------+-------+",
+      "     |       |       |        |               |",
+      "   MODIF   MODIF    NUCL     VERB           COMPL",
+      "  ------- -------  ------   ------            |",
+      "    el      meu     avi     agafa     +-------+--------+",
+      "                                      |       |        |",
+      "                                    MODIF   MODIF     NUCL",
+      "                                   ------- -------   ------",
+      "                                     el      seu     abric",
+  };
+  for (int row = 0; row < a.canvas.rows(); ++row) {
+    const std::string expected =
+        row < static_cast<int>(picture.size()) ? picture[static_cast<std::size_t>(row)] : "";
+    EXPECT_EQ(canvas_row(a.canvas, row), expected) << "row " << row;
+  }
+}
+
+// The words at the leaves, left to right, and whether every leaf (label,
+// dash line and word) lies inside the drawing area of rows 0-22, columns
+// 0-75, so that nothing of the sentence is cut off.
+void collect_leaves(const drawn_node& n, std::vector<std::string>& words, bool& inside) {
+  if (n.leaf) {
+    words.push_back(n.word);
+    const int half = static_cast<int>(std::max(n.label.size() + 2, n.word.size()) / 2);
+    inside = inside && n.row + 2 < 23 && n.column + half < 76 && n.column - half >= 0;
+  }
+  for (const drawn_node& child : n.children) collect_leaves(child, words, inside);
+}
+
+std::vector<std::string> sentence_list() {
+  std::ifstream in(source_path("tests/data/sentences.txt"));
+  std::vector<std::string> sentences;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) sentences.push_back(utf8_to_cp437(line));
+  return sentences;
+}
+
+TEST(ShippedLexicon, SentencesMadeOfItsWordsParseAndDrawWhole) {
+  const std::vector<std::string> sentences = sentence_list();
+  EXPECT_GE(sentences.size(), 20u);
+  for (const std::string& line : sentences) {
+    SCOPED_TRACE(cp437_to_utf8(line));
+    const analysis a = analyse(shipped_lexicon(), line);
+    for (const std::string& word : a.words)
+      EXPECT_FALSE(classes_of(shipped_lexicon(), word).empty()) << cp437_to_utf8(word);
+    ASSERT_TRUE(a.drawn);
+    std::vector<std::string> leaves;
+    bool inside = true;
+    collect_leaves(a.labelled, leaves, inside);
+    EXPECT_EQ(leaves, a.words) << a.tree;
+    EXPECT_TRUE(inside) << a.tree;
+  }
+}
+
+TEST(ShippedLexicon, SentencesOfTheHelpAndTutorialBehaveAsTheySay) {
+  // The tutorial has the user add "canta" and "alegre" first.
+  lexicon lex;
+  load_facts(lex, source_path("data/analisis.len"));
+  lex.add_fact(word_class::verb, "canta");
+  lex.add_fact(word_class::adj, "alegre");
+  const std::pair<const char*, bool> cases[] = {
+      {"la nena canta", true},
+      {"la nena és alegre", true},
+      {"el gat menja peix i dorm", true},
+      {"el gat menja i dorm", false},
+      {"el gat i el gos corren", false},
+      {"el nen canta i balla", false},
+      {"la mare dona un llibre al nen", false},
+      {"el nen ha menjat", false},
+      {"El gos menja carn", false},
+  };
+  for (const auto& [line, recognised] : cases)
+    EXPECT_EQ(analyse(lex, utf8_to_cp437(line)).drawn, recognised) << line;
 }
 
 // The lines of a viewer text, each checked for what the viewer can show:
