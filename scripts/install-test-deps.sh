@@ -3,6 +3,7 @@
 # Catalan morphological analyser that the import test runs.
 set -euo pipefail
 need=()
+command -v tmux >/dev/null 2>&1 || need+=(tmux)
 command -v lt-proc >/dev/null 2>&1 || need+=(lttoolbox)
 [ -d /usr/share/apertium/apertium-spa-cat ] || need+=(apertium-spa-cat)
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -43,7 +43,10 @@ program_result run_key_echo(terminal& t) {
     key k = decode_character(code);
     if (code == 0) {
       const uint8_t scan = t.next_code();
-      codes += " " + std::to_string(scan);
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict)
+      // on " " + std::to_string(...).
+      codes += ' ';
+      codes += std::to_string(scan);
       k = decode_scan_code(scan);
     }
     if (k == key::character('q')) return {0, 0};

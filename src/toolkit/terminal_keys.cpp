@@ -118,7 +118,8 @@ std::vector<key_binding> make_bindings() {
       if (m == 2)
         add(std::string(k.shift_cap), k.shift_code, {seq}, pk);
       else
-        add("k" + std::string(k.name) + std::to_string(m), 0, {seq}, pk);
+        // Built with append: GCC 12 at -O3 warns falsely (-Wrestrict) on "k" + ...
+        add(std::string("k").append(k.name).append(std::to_string(m)), 0, {seq}, pk);
     }
   }
   for (int n = 1; n <= 63; ++n)
