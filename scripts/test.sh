@@ -12,6 +12,11 @@ cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$top/build" -j "$jobs"
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
 
+# The run command's optimised build must compile too (-O3 warns differently).
+cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF \
+  -DZV_BENCHMARKS=OFF >/dev/null
+cmake --build "$top/build-release" -j "$jobs" --target zorvalen
+
 cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON \
   -DZV_BENCHMARKS=OFF
 cmake --build "$top/build-asan" -j "$jobs"
