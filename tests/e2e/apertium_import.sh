@@ -13,6 +13,11 @@ if ! command -v lt-proc >/dev/null 2>&1 || [ ! -r "$morph" ]; then
   exit 0
 fi
 
+if ! timeout 10 "$bin" --version </dev/null 2>/dev/null | grep -q '^zorvalen '; then
+  echo "FAILED: $bin --version does not answer: main does not run the command line"
+  exit 1
+fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
