@@ -5,7 +5,7 @@
 
 namespace zv::testing {
 
-lexicon make_lexicon(std::initializer_list<std::pair<std::string, std::string>> entries) {
+lexicon make_lexicon(const std::vector<std::pair<std::string, std::string>>& entries) {
   lexicon lex;
   for (const auto& [word, classes] : entries) {
     std::istringstream names(classes);
@@ -70,6 +70,52 @@ bool same_cells(const grid_canvas& a, const grid_canvas& b) {
     for (int c = 0; c < a.columns(); ++c)
       if (!(a.at(r, c) == b.at(r, c))) return false;
   return true;
+}
+
+}  // namespace zv::testing
+
+namespace zv::testing {
+
+expected_screen& expected_screen::text(int row, int column, const std::string& s,
+                                       uint8_t attribute) {
+  for (const char ch : s) {
+    grid_.at(row, column).character = static_cast<uint8_t>(ch);
+    grid_.at(row, column).attribute = attribute;
+    ++column;
+  }
+  return *this;
+}
+
+expected_screen& expected_screen::chars(int row, std::initializer_list<int> columns, char ch) {
+  for (const int c : columns) grid_.at(row, c).character = static_cast<uint8_t>(ch);
+  return *this;
+}
+
+expected_screen& expected_screen::run(int row, int from, int to, char ch) {
+  for (int c = from; c <= to; ++c) grid_.at(row, c).character = static_cast<uint8_t>(ch);
+  return *this;
+}
+
+std::string compare_dump(const grid_canvas& got, const grid_canvas& expected) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "got | expected (characters), then attributes\n";
+  for (int r = 0; r < got.rows(); ++r) {
+    std::string a, b;
+    for (int c = 0; c < got.columns(); ++c) {
+      a += static_cast<char>(got.at(r, c).character);
+      b += static_cast<char>(expected.at(r, c).character);
+    }
+    out += a + "|" + b + "\n";
+  }
+  for (int r = 0; r < got.rows(); ++r) {
+    std::string a, b;
+    for (int c = 0; c < got.columns(); ++c) {
+      a += hex[got.at(r, c).attribute & 0xF];
+      b += hex[expected.at(r, c).attribute & 0xF];
+    }
+    out += a + "|" + b + "\n";
+  }
+  return out;
 }
 
 }  // namespace zv::testing

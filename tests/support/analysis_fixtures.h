@@ -14,7 +14,7 @@ namespace zv::testing {
 // A lexicon from (word, class names separated by blanks) pairs, for
 // instance {{"el", "art"}, {"es", "pronom verb"}}; a class named twice is
 // listed twice.
-lexicon make_lexicon(std::initializer_list<std::pair<std::string, std::string>> entries);
+lexicon make_lexicon(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // Words named after the class letters of the grammar's examples: P propio,
 // N sust, A art, J adj, V verb, R rel, C conjunc, S prepos; "P N" gives the
@@ -30,5 +30,27 @@ grid_canvas analysis_canvas();
 
 // Whether two grids hold the same characters and attributes everywhere.
 bool same_cells(const grid_canvas& a, const grid_canvas& b);
+
+}  // namespace zv::testing
+
+namespace zv::testing {
+
+// An expected analysis screen, built cell by cell.
+class expected_screen {
+ public:
+  expected_screen() : grid_(analysis_canvas()) {}
+  // A text with its attribute.
+  expected_screen& text(int row, int column, const std::string& s, uint8_t attribute);
+  // Line characters keep the blank cell's attribute (0x07).
+  expected_screen& chars(int row, std::initializer_list<int> columns, char ch);
+  expected_screen& run(int row, int from, int to, char ch);  // columns from..to
+  const grid_canvas& grid() const { return grid_; }
+
+ private:
+  grid_canvas grid_;
+};
+
+// Characters and attributes of both grids side by side, for failures.
+std::string compare_dump(const grid_canvas& got, const grid_canvas& expected);
 
 }  // namespace zv::testing

@@ -1,0 +1,96 @@
+#include "analysis/tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include "toolkit/cp437.h"
+
+namespace zv {
+namespace {
+
+struct split_case {
+  const char* name;
+  std::string text;
+  std::vector<std::string> words;
+  std::vector<int> columns;  // empty: not checked
+};
+
+class Splitting : public ::testing::TestWithParam<split_case> {};
+
+TEST_P(Splitting, GivesTheWordsAndColumns) {
+  const split_case& c = GetParam();
+  const word_split s = split_words(c.text);
+  EXPECT_EQ(s.words, c.words);
+  if (!c.columns.empty()) {
+    EXPECT_EQ(s.columns, c.columns);
+  }
+  EXPECT_EQ(s.words.size(), s.columns.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, Splitting,
+    ::testing::Values(
+        split_case{"ExampleColumns", "el meu avi", {"el", "meu", "avi"}, {5, 13, 21}},
+        split_case{"WorkedExample",
+                   "el meu avi agafa el seu abric",
+                   {"el", "meu", "avi", "agafa", "el", "seu", "abric"},
+                   {5, 13, 21, 30, 38, 46, 55}},
+        split_case{
+            "BlanksAnywhere", "  \tel   meu\r\n avi \f\v ", {"el", "meu", "avi"}, {5, 13, 21}},
+        split_case{"OnlyBlanks", " \t  ", {}, {}}, split_case{"Empty", "", {}, {}},
+        split_case{"Apostrophe", "l'home", {"l", "'", "home"}, {5, 11, 18}},
+        split_case{"Hyphen", "digues-li", {"digues", "-", "li"}, {}},
+        split_case{"UnderscoreInside", "a_1b c", {"a_1b", "c"}, {}},
+        split_case{"UnderscoreFirst", "_ab", {"_", "ab"}, {}},
+        split_case{"CapitalCedillaAlone",
+                   "\x80"
+                   "a",
+                   {"\x80", "a"},
+                   {}},
+        split_case{"SmallCedillaInWord",
+                   "pla\x87"
+                   "a",
+                   {"pla\x87"
+                    "a"},
+                   {}},
+        split_case{"AccentedLetters", "\x82s \xA0 \xA4", {"\x82s", "\xA0", "\xA4"}, {}},
+        split_case{"OtherBytes", "\x9C\xA8\xAB\xFA", {"\x9C", "\xA8", "\xAB", "\xFA"}, {}},
+        split_case{"Punctuation", "hola, t\x82!", {"hola", ",", "t\x82", "!"}, {}},
+        split_case{"LetterThenDigits", "a12b 3", {"a12b", "3"}, {}},
+        split_case{"Number", "123abc", {"123", "abc"}, {}},
+        split_case{"LargestShort", "32767", {"32767"}, {}},
+        split_case{"AboveShort", "32768", {"32768"}, {}},
+        split_case{"AboveShortWithPoint", "40000.5x", {"40000.5", "x"}, {}},
+        split_case{"LargeWithBarePoint", "40000.x", {"40000", ".", "x"}, {}},
+        split_case{"LargeWithBareExponent", "40000e", {"40000", "e"}, {}},
+        split_case{"Real", "3.5", {"3.5"}, {}},
+        split_case{"RealWithExponent", "3.5e2", {"3.5e2"}, {}},
+        split_case{"Exponent", "1e5", {"1e5"}, {}},
+        split_case{"CapitalExponent", "1E5", {"1E5"}, {}},
+        split_case{"NegativeExponent", "2e-3", {"2e-3"}, {}},
+        split_case{"PointThenLetter", "3.a", {"3", ".", "a"}, {}},
+        split_case{"PointAtEnd", "3.", {"3", "."}, {}},
+        split_case{"ExponentLetterOnly", "3e", {"3", "e"}, {}},
+        split_case{"PlusExponentIsNoReal", "1e+5", {"1", "e", "+", "5"}, {}},
+        split_case{"RealCutAtBareExponent", "3.5e-x", {"3.5", "e", "-", "x"}, {}},
+        split_case{"PointMinusDigit", "3.-5", {"3", ".", "-", "5"}, {}},
+        split_case{"ExponentThenPoint", "1e5.5", {"1e5", ".", "5"}, {}},
+        split_case{"ShortPoint", "7.0.1", {"7.0", ".", "1"}, {}}),
+    [](const ::testing::TestParamInfo<split_case>& p) { return std::string(p.param.name); });
+
+TEST(FrontToken, GivesTheRestUnchanged) {
+  const auto t = front_token("  el  meu ");
+  ASSERT_TRUE(t.has_value());
+  EXPECT_EQ(t->token, "el");
+  EXPECT_EQ(t->rest, "  meu ");
+  EXPECT_FALSE(front_token(" \t\n").has_value());
+}
+
+TEST(WordColumns, FollowTheWordLengths) {
+  EXPECT_EQ(word_column(4, 2), 5);
+  EXPECT_EQ(word_column(4, 3), 6);
+  EXPECT_EQ(next_word_start(4, 2), 11);
+  EXPECT_EQ(next_word_start(11, 3), 19);
+}
+
+}  // namespace
+}  // namespace zv
