@@ -7,6 +7,7 @@
 #include "shell/text_file_command.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
+#include "toolkit/key_reader.h"
 #include "toolkit/popup_menu.h"
 
 namespace zv {
@@ -70,8 +71,10 @@ bool application::exit_command() {
   con_.write_text(std::string(26, ' '));
   con_.set_window_attr(0x0E);
   con_.set_cursor(3, 29);
-  const auto answer = con_.read_char();
-  if (!answer || *answer != 's') return false;
+  // A whole keystroke: the scan code of an extended key left behind would
+  // reach the main menu as a letter (Home as "G" would save the lexicon).
+  const auto answer = read_key(con_);
+  if (!answer || *answer != key::character('s')) return false;
   con_.set_window_attr(0x00);
   con_.clear_window();
   con_.remove_window(1);

@@ -128,6 +128,7 @@ struct exit_answer {
 class ExitAnswers : public ::testing::TestWithParam<exit_answer> {};
 
 TEST_P(ExitAnswers, AnythingButLowerCaseSReturnsToTheMenu) {
+  testing::temp_folder folder;
   program_run run;
   run.keys().key(pc::escape);
   for (const uint8_t k : GetParam().keys) run.keys().key(k);
@@ -135,12 +136,16 @@ TEST_P(ExitAnswers, AnythingButLowerCaseSReturnsToTheMenu) {
   const screen& s = run.keys().shown();
   EXPECT_EQ(highlighted(s), 2);
   EXPECT_EQ(s.at(10, 30), (cell{' ', 0x00}));  // the work area is black again
+  EXPECT_FALSE(folder.exists("analisis.len"));  // no command ran behind the answer
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ExitAnswers,
                          ::testing::Values(exit_answer{"UpperS", {'S'}}, exit_answer{"N", {'n'}},
                                            exit_answer{"Enter", {pc::enter}},
-                                           exit_answer{"CtrlZ", {pc::ctrl_z}}),
+                                           exit_answer{"CtrlZ", {pc::ctrl_z}},
+                                           // Home's scan code is 71, "G": it must not reach
+                                           // the menu and save the lexicon.
+                                           exit_answer{"Home", {0, pc::scan::home}}),
                          [](const auto& p) { return p.param.name; });
 
 TEST(MainMenu, SortirByLetterAndF10ActAsEnter) {
