@@ -150,7 +150,9 @@ std::optional<word_class> class_of_analysis(const apertium_analysis& a) {
   if (first == "detnt") return word_class::art;   // the neuter article "el" of "el bo"
   if (first == "predet") return word_class::adj;  // "tot"
   if (first == "adj") return word_class::adj;
-  if (first == "adv") return word_class::adv;
+  // Preadverbs ("ben", "tan", "quasi", "molt" before an adjective) are
+  // adverbs of degree.
+  if (first == "adv" || first == "preadv") return word_class::adv;
   if (first == "cnjcoo" || first == "cnjsub" || first == "cnjadv") return word_class::conjunc;
   if (first == "pr") return word_class::prepos;
   if (first == "vblex" || first == "vbser" || first == "vbhaver" || first == "vbmod" ||

@@ -64,7 +64,7 @@ class apertium_format_error : public std::exception {
 };
 
 // The class that one analysis gives, or nothing for the tags that no class
-// holds (numerals, interjections, punctuation, preadverbs, ...). Decided
+// holds (numerals, interjections, punctuation, ...). Decided
 // by the first lemma of a joined analysis. See apertium_import.cpp for the
 // table.
 std::optional<word_class> class_of_analysis(const apertium_analysis& a);
