@@ -88,7 +88,16 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path output = std::filesystem::absolute(argv[2]);
   std::filesystem::create_directories(output);
-  std::filesystem::current_path(argv[1]);
+  // The program runs in a copy of the data folder, so that nothing the
+  // script does can change the shipped files.
+  const std::filesystem::path work =
+      std::filesystem::temp_directory_path() / ("zorvalen-screens-" + std::to_string(getpid()));
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directories(work);
+  for (const char* name : {"analisis.len", "analisis.hlp", "analisis.tut"})
+    if (std::filesystem::exists(std::filesystem::path(argv[1]) / name))
+      std::filesystem::copy_file(std::filesystem::path(argv[1]) / name, work / name);
+  std::filesystem::current_path(work);
 
   write_svg(screen_after([](zv::scripted_terminal&) {}, 0), output / "main-menu.svg");
   // Load the lexicon, analyse the example, pass the class listing.
@@ -100,5 +109,7 @@ int main(int argc, char** argv) {
     t.key('C').key('A').type("el meu avi agafa el seu abric").key(zv::pc::enter);
   };
   write_svg(screen_after(classes, 0), output / "word-classes.svg");
+  std::filesystem::current_path(output);
+  std::filesystem::remove_all(work);
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "analysis/analyse_command.h"
 
-#include "analysis/grammar.h"
-#include "analysis/tree_display.h"
+#include "analysis/sentence_search.h"
 #include "analysis/tokenizer.h"
 #include "analysis/word_class_listing.h"
 #include "lexicon/unknown_words.h"
@@ -74,11 +73,8 @@ bool analyse_sentence(console& con, lexicon& lex, const std::string& line) {
   con.clear_window();
   const auto sentence = split_sentence(con, lex, 4, line);
   show_word_classes(con, lex, sentence.words);
-  const std::string root_label = " " + line + " ";
-  const bool recognised =
-      parse_sentence(lex, sentence.words, sentence.columns,
-                     [&](const zv::sentence& s) { return draw_tree(con, lex, 4, 0, s, root_label); });
-  if (!recognised) {
+  const auto outcome = analyse_words(con, lex, sentence.words, sentence.columns, " " + line + " ");
+  if (!outcome.recognised) {
     write_not_recognised(con);
     return true;
   }
