@@ -3,7 +3,6 @@
 // a long table and the way back to the main menu.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -181,9 +180,8 @@ TEST_F(listing_run, WordsWrapAtTheRightEdgeCuttingAWord) {
 // Entries of 19 cells, four to a row: 101 words take 26 rows, which with the
 // heading, the blank rows and the prompt are more than 21.
 std::string long_word(int i) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "paraula%08d", i);
-  return buffer;
+  const std::string number = std::to_string(i);
+  return "paraula" + std::string(8 - number.size(), '0') + number;
 }
 
 TEST_F(listing_run, ALongTableScrollsItsHeadingAway) {
