@@ -123,7 +123,7 @@ class sentence_printer {
       std::size_t from = 0;
       for (std::size_t end; (end = rows.find('\n', from)) != std::string::npos; from = end + 1) {
         if (from > 0) text_ += ',';
-        text_ += json_string(utf8_to_cp437(std::string_view(rows).substr(from, end - from)));
+        text_ += json_string_of_utf8(std::string_view(rows).substr(from, end - from));
       }
       text_ += ']';
     } else {
@@ -169,8 +169,8 @@ int analyse_command_line(const std::vector<std::string>& args, cli_io& io) {
     for (const std::string& operand : options.operands)
       all_recognised = printer.print(sentence_of(operand)) && all_recognised;
   } else {
-    // An empty line separates nothing to analyse: the screen leaves the
-    // analysis on one, so it is skipped; a line of blanks is a sentence.
+    // An empty line is skipped, as it holds no sentence (on the screen it
+    // leaves the analysis); a line of blanks is a sentence there, and here.
     std::string line;
     while (std::getline(io.in, line)) {
       const std::string sentence = sentence_of(line);

@@ -85,8 +85,12 @@ std::string bracket_tree(const drawn_node& root) {
 }
 
 std::string json_string(std::string_view cp437) {
+  return json_string_of_utf8(cp437_to_utf8(cp437, false));
+}
+
+std::string json_string_of_utf8(std::string_view utf8) {
   std::string out = "\"";
-  for (const char ch : cp437_to_utf8(cp437, false)) {
+  for (const char ch : utf8) {
     const auto b = static_cast<unsigned char>(ch);
     if (ch == '"' || ch == '\\') {
       out += '\\';

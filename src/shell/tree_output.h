@@ -29,6 +29,8 @@ std::string bracket_tree(const drawn_node& root);
 
 // `text` (code page 437) as a JSON string, quotes included.
 std::string json_string(std::string_view cp437);
+// The same for text already in UTF-8.
+std::string json_string_of_utf8(std::string_view utf8);
 
 // The drawn tree as a JSON object: label, attribute, row, column, and the
 // word of a leaf or the children of a node.

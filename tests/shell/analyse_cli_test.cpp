@@ -88,6 +88,15 @@ std::string tree_rows_of(const screen& s) {
   return out;
 }
 
+// The same area as the coloured text format shows it: characters and
+// attributes.
+std::string coloured_tree_rows_of(const screen& s) {
+  grid_canvas area(23, 78);
+  for (int r = 0; r < 23; ++r)
+    for (int c = 0; c < 78; ++c) area.at(r, c) = s.at(r + 1, c + 1);
+  return canvas_text(area, true);
+}
+
 // The class listing of the screen, one "word : label" line per word.
 std::string listing_of(const screen& s, std::size_t words) {
   std::string out;
@@ -207,6 +216,9 @@ TEST_P(AnalyseMatchesTheScreen, InEveryFormat) {
         << "screen:\n"
         << tree_rows_of(screen.final) << "analyse:\n"
         << text.out;
+    // In colour, every cell's attribute as well.
+    const command_result coloured = analyse({c.sentence}, "", true);
+    EXPECT_EQ(coloured.out, listing + "\n" + coloured_tree_rows_of(screen.final));
   }
 
   // json: one object on one line, that a JSON reader takes whole.
@@ -366,6 +378,23 @@ TEST(Analyse, ExitStatuses) {
   EXPECT_EQ(bad.err,
             "zorvalen: bad.len: lexicon not loaded: error 1109 in a line of the file\n"
             "  line: sust(\"x\"\n  characters read: 9\n  position in the file: 24\n");
+}
+
+TEST(Analyse, BracketsAndQuotesInWordsAreEscaped) {
+  testing::temp_folder folder;
+  folder.write("analisis.len",
+               "propio(\"[\")\npropio(\"\\\"\")\npropio(\"\\\\\")\nverb(\"dorm\")\n");
+  EXPECT_EQ(analyse({"--format", "brackets", "[ dorm", "\\ dorm"}).out,
+            "[ : nom propi\ndorm : verb\n[S [SN [NUCL \\[]] [SV [VERB dorm]]]\n\n"
+            "\\ : nom propi\ndorm : verb\n[S [SN [NUCL \\\\]] [SV [VERB dorm]]]\n");
+  const command_result json = analyse({"--format", "json", "\" dorm\t"});
+  EXPECT_EQ(json.status, 0);
+  json_reader reader;
+  const auto object = reader.read(json.out);
+  ASSERT_TRUE(object) << reader.error() << "\n" << json.out;
+  EXPECT_EQ((*object)["sentence"].string, "\" dorm\t");
+  EXPECT_EQ((*object)["words"].array.at(0)["word"].string, "\"");
+  EXPECT_NE(json.out.find("\"sentence\":\"\\\" dorm\\t\""), std::string::npos) << json.out;
 }
 
 TEST(Analyse, UnknownWordsStayUnknownAndTheLexiconFileIsNotChanged) {
