@@ -72,6 +72,26 @@ std::size_t find_quote_or_backslash(std::string_view line, std::size_t p) {
   return p;
 }
 
+bool is_special(char ch) { return ch == '\n' || ch == '"' || ch == '\\' || ch == '\r'; }
+
+// Whether a word holds a character that the file writes otherwise: eight
+// characters at a time, as in find_quote_or_backslash.
+bool needs_escapes(std::string_view word) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  const auto zero_byte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+  std::size_t p = 0;
+  for (; p + 8 <= word.size(); p += 8) {
+    uint64_t x;
+    std::memcpy(&x, word.data() + p, 8);
+    if (zero_byte(x ^ (ones * '\n')) | zero_byte(x ^ (ones * '\r')) | zero_byte(x ^ (ones * '"')) |
+        zero_byte(x ^ (ones * '\\')))
+      return true;
+  }
+  for (; p < word.size(); ++p)
+    if (is_special(word[p])) return true;
+  return false;
+}
+
 }  // namespace
 
 fact_line parse_fact_line(std::string_view line, std::string& scratch) {
@@ -120,31 +140,47 @@ fact_line parse_fact_line(std::string_view line, std::string& scratch) {
   return result;
 }
 
-void append_fact_line(std::string& out, word_class c, std::string_view word) {
-  out += class_name(c);
-  out += "(\"";
-  const auto special = [](char ch) { return ch == '\n' || ch == '"' || ch == '\\' || ch == '\r'; };
-  for (std::size_t i = 0; i < word.size();) {
-    std::size_t j = i;
-    while (j < word.size() && !special(word[j])) ++j;
-    out.append(word.data() + i, j - i);
-    if (j == word.size()) break;
-    switch (word[j]) {
-      case '\n':
-        out += "\\n";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += ' ';  // a carriage return: the file keeps them only at line ends
+char* write_fact_line(char* out, word_class c, std::string_view word) {
+  // Each name padded to eight characters with its "(" and double quote, so
+  // that the start of a line is one fixed-size copy: fact_line_room leaves
+  // room for it.
+  static constexpr char starts[word_class_count][8] = {{'s', 'u', 's', 't', '(', '"'},
+                                                       {'p', 'r', 'o', 'p', 'i', 'o', '(', '"'},
+                                                       {'p', 'r', 'o', 'n', 'o', 'm', '(', '"'},
+                                                       {'r', 'e', 'l', '(', '"'},
+                                                       {'a', 'r', 't', '(', '"'},
+                                                       {'a', 'd', 'j', '(', '"'},
+                                                       {'a', 'd', 'v', '(', '"'},
+                                                       {'c', 'o', 'n', 'j', 'u', 'n', 'c', '('},
+                                                       {'p', 'r', 'e', 'p', 'o', 's', '(', '"'},
+                                                       {'v', 'e', 'r', 'b', '(', '"'}};
+  std::memcpy(out, starts[static_cast<int>(c)], 8);
+  out += class_name(c).size() + 1;
+  *out++ = '"';  // only "conjunc(" fills all eight
+  if (!needs_escapes(word)) {
+    if (!word.empty()) std::memcpy(out, word.data(), word.size());
+    out += word.size();
+  } else {
+    // A carriage return becomes a blank: the file keeps them only at line ends.
+    for (const char ch : word) {
+      if (ch == '\r') {
+        *out++ = ' ';
+      } else if (is_special(ch)) {
+        *out++ = '\\';
+        *out++ = ch == '\n' ? 'n' : ch;
+      } else {
+        *out++ = ch;
+      }
     }
-    i = j + 1;
   }
-  out += "\")\r\n";
+  std::memcpy(out, "\")\r\n", 4);
+  return out + 4;
+}
+
+void append_fact_line(std::string& out, word_class c, std::string_view word) {
+  const std::size_t used = out.size();
+  out.resize(used + fact_line_room(c, word));
+  out.resize(static_cast<std::size_t>(write_fact_line(out.data() + used, c, word) - out.data()));
 }
 
 }  // namespace zv

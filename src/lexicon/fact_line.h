@@ -29,4 +29,11 @@ fact_line parse_fact_line(std::string_view line, std::string& scratch);
 // Appends the line that stores `word` in class `c`, CR LF included.
 void append_fact_line(std::string& out, word_class c, std::string_view word);
 
+// The same line written at `out`, which has room for
+// fact_line_room(c, word) characters; gives the end of what was written.
+char* write_fact_line(char* out, word_class c, std::string_view word);
+inline std::size_t fact_line_room(word_class c, std::string_view word) {
+  return class_name(c).size() + 2 * word.size() + 6;
+}
+
 }  // namespace zv

@@ -69,18 +69,26 @@ void write_facts(const lexicon& lex, file_writer& out) {
   // Lines gather in a block larger than the writer's buffer, which the
   // writer then passes on in one call without copying it again.
   constexpr std::size_t block = std::size_t{1} << 18;
-  std::string text;
-  text.reserve(block + 256);
+  std::string text(block, '\0');
+  char* const begin = text.data();
+  char* end = begin;
   for (const word_class c : all_word_classes) {
     lex.each_word(c, [&](std::string_view word) {
-      append_fact_line(text, c, word);
-      if (text.size() >= block) {
-        out.write(text);
-        text.clear();
+      const std::size_t room = fact_line_room(c, word);
+      if (static_cast<std::size_t>(begin + block - end) < room) {
+        out.write({begin, static_cast<std::size_t>(end - begin)});
+        end = begin;
+        if (room > block) {  // a word too long for the block goes alone
+          std::string line;
+          append_fact_line(line, c, word);
+          out.write(line);
+          return;
+        }
       }
+      end = write_fact_line(end, c, word);
     });
   }
-  out.write(text);
+  out.write({begin, static_cast<std::size_t>(end - begin)});
 }
 
 constexpr std::size_t chunk_size = std::size_t{1} << 20;

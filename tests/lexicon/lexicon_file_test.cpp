@@ -126,6 +126,23 @@ TEST(SaveAndLoad, EveryKindOfWordSurvives) {
   EXPECT_EQ(contents(back), contents(lex));
 }
 
+// Longer than the blocks the writer and the reader work in.
+TEST(SaveAndLoad, VeryLongWordsSurvive) {
+  temp_folder folder;
+  lexicon lex;
+  std::string long_word;
+  for (int i = 0; i < 400000; ++i)
+    long_word += i % 1000 == 0 ? '"' : static_cast<char>('a' + i % 26);
+  lex.add_fact(word_class::sust, "abans");
+  lex.add_fact(word_class::sust, long_word);
+  lex.add_fact(word_class::verb, std::string(3 << 20, 'x'));
+  lex.add_fact(word_class::verb, "despr\x82s");
+  save_facts(lex, "analisis.len");
+  lexicon back;
+  load_facts(back, "analisis.len");
+  EXPECT_EQ(contents(back), contents(lex));
+}
+
 TEST(SaveAndLoad, CarriageReturnInAWordComesBackAsABlank) {
   temp_folder folder;
   lexicon lex;
