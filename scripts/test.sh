@@ -8,14 +8,15 @@ jobs=$(nproc)
 
 bash "$top/scripts/install-test-deps.sh"
 
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$top/build" -j "$jobs"
-ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
-
-# The run command's optimised build must compile too (-O3 warns differently).
+# The run command's optimised build first: it must compile (-O3 warns
+# differently), and the end-to-end test of the run command starts it.
 cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF \
   -DZV_BENCHMARKS=OFF >/dev/null
 cmake --build "$top/build-release" -j "$jobs" --target zorvalen
+
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$top/build" -j "$jobs"
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
 
 cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON \
   -DZV_BENCHMARKS=OFF
