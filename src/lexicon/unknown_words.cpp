@@ -17,10 +17,10 @@ struct class_question {
 // The menu's items in the order of its choices, blanks included: they set
 // the menu's width.
 constexpr class_question kQuestions[] = {
-    {" És un verb ? ", word_class::verb},          {" És un substantiu ? ", word_class::sust},
-    {" És nom propi ? ", word_class::propio},      {" És un pronom ?  ", word_class::pronom},
-    {" És un relatiu ? ", word_class::rel},        {" És un article ? ", word_class::art},
-    {" És un adjectiu ?", word_class::adj},        {" És un adverbi ?", word_class::adv},
+    {" És un verb ? ", word_class::verb},         {" És un substantiu ? ", word_class::sust},
+    {" És nom propi ? ", word_class::propio},     {" És un pronom ?  ", word_class::pronom},
+    {" És un relatiu ? ", word_class::rel},       {" És un article ? ", word_class::art},
+    {" És un adjectiu ?", word_class::adj},       {" És un adverbi ?", word_class::adv},
     {" És una conjunció ?", word_class::conjunc}, {" És una preposició ? ", word_class::prepos},
 };
 

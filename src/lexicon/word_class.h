@@ -13,8 +13,8 @@ enum class word_class : uint8_t { sust, propio, pronom, rel, art, adj, adv, conj
 inline constexpr int word_class_count = 10;
 
 inline constexpr std::array<word_class, word_class_count> all_word_classes = {
-    word_class::sust, word_class::propio, word_class::pronom, word_class::rel,
-    word_class::art,  word_class::adj,    word_class::adv,    word_class::conjunc,
+    word_class::sust,   word_class::propio, word_class::pronom, word_class::rel,
+    word_class::art,    word_class::adj,    word_class::adv,    word_class::conjunc,
     word_class::prepos, word_class::verb};
 
 // The class name as the lexicon file writes it ("sust", ..., "verb").
