@@ -154,8 +154,7 @@ int analyse_command_line(const std::vector<std::string>& args, cli_io& io) {
            << (options.error.empty() ? "unknown format " + options.value_or("format", "") +
                                            " (text, brackets or json)"
                                      : options.error)
-           << '\n'
-           << analyse_usage;
+           << "\nTry 'zorvalen analyse --help'.\n";
     return exit_status::failure;
   }
 

@@ -47,8 +47,7 @@ int import_apertium_command(const std::vector<std::string>& args, cli_io& io) {
     io.err << "zorvalen import-apertium: "
            << (options.error.empty() ? "unexpected argument " + options.operands.front()
                                      : options.error)
-           << '\n'
-           << import_apertium_usage;
+           << "\nTry 'zorvalen import-apertium --help'.\n";
     return exit_status::failure;
   }
   const std::string path = options.value_or("lexicon", "analisis.len");
