@@ -1,3 +1,9 @@
+#include "shell/command_line.h"
 #include "shell/interactive_main.h"
 
-int main() { return zv::run_interactive(); }
+// Without arguments the program is the interactive analyser; with them it
+// runs one command of the command line.
+int main(int argc, char** argv) {
+  if (const auto status = zv::run_command_line(argc, argv)) return *status;
+  return zv::run_interactive();
+}
