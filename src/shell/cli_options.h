@@ -2,7 +2,7 @@
 // The options of the command-line commands: "--name VALUE", "--name=VALUE"
 // and flags, anywhere among the other arguments, up to a "--" after which
 // every argument is an operand. The grammar is this small, so a parser of a
-// few lines serves better than a library (see docs/command_line.md).
+// few lines serves better than a library (see the README).
 #include <map>
 #include <optional>
 #include <string>
