@@ -86,9 +86,10 @@ uint64_t next_random(uint64_t& state) {
 std::string make_word(std::size_t serial, uint64_t& state) {
   static const std::vector<std::string> syllables = [] {
     std::vector<std::string> s;
-    for (const char* u : {"ca", "la", "ment", "ta", "ri", "ble", "gra", "par", "tre", "ció", "lò",
-                          "gic", "pà", "què", "fí", "sic", "vè", "ncer", "ço", "l·la", "güe",
-                          "ïs", "mú", "sa", "de", "ro", "nyo", "xa", "pen", "dre", "ull", "es"})
+    for (const char* u :
+         {"ca",  "la", "ment", "ta", "ri",  "ble", "gra",  "par", "tre",  "ció", "lò",
+          "gic", "pà", "què",  "fí", "sic", "vè",  "ncer", "ço",  "l·la", "güe", "ïs",
+          "mú",  "sa", "de",   "ro", "nyo", "xa",  "pen",  "dre", "ull",  "es"})
       s.push_back(utf8_to_cp437(u));
     return s;
   }();
@@ -103,10 +104,17 @@ std::string make_word(std::size_t serial, uint64_t& state) {
   } while (n != 0);
   switch ((r >> 40) % 64) {
     // Built by concatenation: GCC 12 at -O3 warns falsely on string::insert.
-    case 0: word = word.substr(0, word.size() / 2) + '"' + word.substr(word.size() / 2); break;
-    case 1: word += '\\'; break;
-    case 2: word = word.substr(0, 1) + '\n' + word.substr(1); break;
-    default: break;
+    case 0:
+      word = word.substr(0, word.size() / 2) + '"' + word.substr(word.size() / 2);
+      break;
+    case 1:
+      word += '\\';
+      break;
+    case 2:
+      word = word.substr(0, 1) + '\n' + word.substr(1);
+      break;
+    default:
+      break;
   }
   return word;
 }
@@ -114,11 +122,11 @@ std::string make_word(std::size_t serial, uint64_t& state) {
 word_class class_for(uint64_t r) {
   // Roughly the shares of a real lexicon: mostly nouns, verbs, adjectives.
   static constexpr word_class by_share[20] = {
-      word_class::sust,    word_class::sust,   word_class::sust,   word_class::sust,
-      word_class::sust,    word_class::sust,   word_class::sust,   word_class::verb,
-      word_class::verb,    word_class::verb,   word_class::verb,   word_class::verb,
-      word_class::adj,     word_class::adj,    word_class::adj,    word_class::propio,
-      word_class::adv,     word_class::pronom, word_class::prepos, word_class::conjunc};
+      word_class::sust, word_class::sust,   word_class::sust,   word_class::sust,
+      word_class::sust, word_class::sust,   word_class::sust,   word_class::verb,
+      word_class::verb, word_class::verb,   word_class::verb,   word_class::verb,
+      word_class::adj,  word_class::adj,    word_class::adj,    word_class::propio,
+      word_class::adv,  word_class::pronom, word_class::prepos, word_class::conjunc};
   const std::size_t pick = r % 22;
   if (pick == 20) return word_class::rel;
   if (pick == 21) return word_class::art;
@@ -130,7 +138,6 @@ struct lexicon_file_fixture {
   std::filesystem::path folder;
   std::string path, save_path;
   std::size_t file_bytes = 0;
-  std::vector<std::string> queries;  // half stored words, half absent ones
 
   lexicon_file_fixture() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zv-bench-XXXXXX").string();
@@ -146,18 +153,6 @@ struct lexicon_file_fixture {
         lex.add_fact(c, make_word(i, state));
       }
       save_facts(lex, path);
-      for (std::size_t i = 0; i < 4096; ++i) {
-        const std::size_t pick = next_random(state) % million;
-        std::size_t k = pick;
-        for (const word_class c : all_word_classes) {
-          if (k < lex.size(c)) {
-            queries.emplace_back(lex.word(c, k));
-            break;
-          }
-          k -= lex.size(c);
-        }
-        if (i % 2) queries.back() += "x";
-      }
     }
     file_bytes = std::filesystem::file_size(path);
   }
@@ -230,6 +225,9 @@ void BM_Save(benchmark::State& state) {
   double count_total = 0, save_total = 0;
   for (auto _ : state) {
     count_total += seconds_of([&] { benchmark::DoNotOptimize(count_lines(f.path)); });
+    // A new file each time, as the save command writes one: truncating the
+    // last one would wait for the disk to take it first.
+    std::filesystem::remove(f.save_path);
     const double t = seconds_of([&] { save_facts(lex, f.save_path); });
     save_total += t;
     state.SetIterationTime(t);
@@ -240,17 +238,28 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Membership on the million-word lexicon and on one of ten words, with the
-// same mix of found and missing words.
+// Membership on lexicons of ten to a million words: the first n entries of
+// the file, queried with stored and missing words in equal shares (a stored
+// word with "x" added is missing), each in three tables.
 void BM_HasWord(benchmark::State& state) {
   const auto& f = fixture();
+  const auto n = static_cast<std::size_t>(state.range(0));
+  lexicon all;
+  load_facts(all, f.path);
   lexicon lex;
-  std::vector<std::string> queries = f.queries;
-  if (state.range(0) == 10) {
-    for (std::size_t i = 0; i < 10; ++i) lex.add_fact(word_class::sust, f.queries[2 * i]);
-    for (std::size_t i = 0; i < queries.size(); ++i) queries[i] = f.queries[i % 20];
-  } else {
-    load_facts(lex, f.path);
+  std::vector<std::pair<word_class, std::size_t>> entries;
+  for (const word_class c : all_word_classes)
+    for (std::size_t i = 0; i < all.size(c) && entries.size() < n; ++i) {
+      lex.add_fact(c, all.word(c, i));
+      entries.emplace_back(c, i);
+    }
+  lex.build_index();
+  uint64_t random = 7;
+  std::vector<std::string> queries;
+  for (std::size_t i = 0; i < 4096; ++i) {
+    const auto [c, k] = entries[next_random(random) % entries.size()];
+    queries.emplace_back(all.word(c, k));
+    if (i % 2) queries.back() += "x";
   }
   std::size_t i = 0;
   int found = 0;
@@ -263,20 +272,47 @@ void BM_HasWord(benchmark::State& state) {
   state.counters["words"] = static_cast<double>(lex.total_size());
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 3));
 }
-BENCHMARK(BM_HasWord)->Arg(10)->Arg(1000000);
+BENCHMARK(BM_HasWord)->Arg(10)->Arg(1000)->Arg(100000)->Arg(1000000);
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 if absent.
+std::size_t status_bytes(const std::string& field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  std::size_t kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field.c_str(), field.size()) == 0 && line[field.size()] == ':')
+      kb = std::strtoull(line + field.size() + 1, nullptr, 10);
+  std::fclose(f);
+  return kb * 1024;
+}
+
+// Resets the peak resident size that VmHWM reports; false where the kernel
+// does not offer it.
+bool reset_peak_rss() {
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (!f) return false;
+  const bool ok = std::fputs("5", f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
 
 // The heap at its highest while a file is loaded into an empty lexicon,
-// everything the load holds at once included, against the file's size.
+// everything the load holds at once included, against the file's size:
+// counted at every operator new (capacity reserved but not yet used
+// counts too), and as resident memory where the kernel can tell.
 void BM_LoadPeakMemory(benchmark::State& state) {
   const auto& f = fixture();
   for (auto _ : state) {
+    const bool rss = reset_peak_rss();
+    const std::size_t rss_before = status_bytes("VmRSS");
     const std::size_t before = live_bytes.load();
     peak_bytes = before;
-    std::size_t kept = 0;
+    std::size_t kept = 0, rss_peak = 0;
     {
       lexicon lex;
       load_facts(lex, f.path);
       kept = live_bytes.load() - before;
+      rss_peak = status_bytes("VmHWM");
     }
     const std::size_t peak = peak_bytes.load() - before;
     const auto file = static_cast<double>(f.file_bytes);
@@ -284,6 +320,8 @@ void BM_LoadPeakMemory(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_over_file"] = static_cast<double>(peak) / file;
     state.counters["kept_over_file"] = static_cast<double>(kept) / file;
+    if (rss && rss_peak > rss_before)
+      state.counters["rss_peak_over_file"] = static_cast<double>(rss_peak - rss_before) / file;
   }
 }
 BENCHMARK(BM_LoadPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -22,10 +22,13 @@ class fact_loader {
  public:
   fact_loader(lexicon& lex, bool utf8) : lex_(lex), utf8_(utf8) {}
 
-  // `raw` is one line without its line feed, carriage returns still in it.
-  // Gives 0, or the error number after recording the position.
-  int take(std::string_view raw) {
-    std::string_view line = without_carriage_returns(raw);
+  // `raw` is one line without its line feed, carriage returns still in it;
+  // with `only_at_end`, the caller knows that a carriage return can stand
+  // only as its last character. Gives 0, or the error number after
+  // recording the position.
+  int take(std::string_view raw, bool only_at_end = false) {
+    std::string_view line =
+        only_at_end ? without_last_carriage_return(raw) : without_carriage_returns(raw);
     if (utf8_) {
       decoded_ = utf8_to_cp437(line);
       line = decoded_;
@@ -47,6 +50,10 @@ class fact_loader {
   }
 
  private:
+  static std::string_view without_last_carriage_return(std::string_view raw) {
+    return !raw.empty() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw;
+  }
+
   std::string_view without_carriage_returns(std::string_view raw) {
     const void* cr = std::memchr(raw.data(), '\r', raw.size());
     if (!cr) return raw;
@@ -91,7 +98,21 @@ void write_facts(const lexicon& lex, file_writer& out) {
   out.write({begin, static_cast<std::size_t>(end - begin)});
 }
 
-constexpr std::size_t chunk_size = std::size_t{1} << 20;
+// Small enough that a piece just read is still in the core's cache when
+// it is parsed.
+constexpr std::size_t chunk_size = std::size_t{1} << 18;
+
+// True when every carriage return of the piece comes right before a line
+// feed, as in a file with CR LF line ends: its lines then need no search
+// for carriage returns inside them. One pass over the piece, which the
+// compiler turns into vector code.
+bool carriage_returns_only_before_line_feeds(const char* p, std::size_t n) {
+  if (n == 0) return true;
+  unsigned stray = 0;
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    stray |= static_cast<unsigned>(p[i] == '\r') & static_cast<unsigned>(p[i + 1] != '\n');
+  return stray == 0 && p[n - 1] != '\r';
+}
 
 // Whether the file is to be read as UTF-8, decided as decode_text_file
 // decides for the whole text, without holding the file in memory.
@@ -160,11 +181,12 @@ void load_facts(lexicon& lex, const std::string& path) {
     if (n == 0) break;
     const char* p = chunk.get();
     const char* const end = p + n;
+    const bool regular = carriage_returns_only_before_line_feeds(p, n);
     while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
       const auto* lf = static_cast<const char*>(found);
       int error;
       if (carry.empty()) {
-        error = loader.take({p, static_cast<std::size_t>(lf - p)});
+        error = loader.take({p, static_cast<std::size_t>(lf - p)}, regular);
       } else {
         carry.append(p, lf);
         error = loader.take(carry);

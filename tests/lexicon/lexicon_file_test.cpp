@@ -382,6 +382,21 @@ TEST_F(LargeFile, LoadsWhatWasSaved) {
   EXPECT_EQ(contents(back), contents(lex_));
 }
 
+TEST_F(LargeFile, CarriageReturnsInsideLinesFarIntoTheFileAreDropped) {
+  std::string bytes;
+  std::size_t line = 0;
+  for (std::size_t from = 0; from < text_.size(); ++line) {
+    const std::size_t end = text_.find('\n', from) + 1;
+    std::string one = text_.substr(from, end - from);
+    if (line % 5000 == 4999) one.insert(2, "\r\r");  // inside the class name
+    bytes += one;
+    from = end;
+  }
+  lexicon back;
+  ASSERT_EQ(load_file_text(back, folder_, bytes), 0);
+  EXPECT_EQ(contents(back), contents(lex_));
+}
+
 TEST_F(LargeFile, BadLineFarIntoTheFileReportsItsPosition) {
   // Break the line that runs across the end of the reader's second piece.
   const std::size_t boundary = std::size_t{2} << 20;
