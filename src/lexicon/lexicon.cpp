@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,55 @@ uint32_t hash_word(std::string_view w) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
+// The bytes of a table's words, one after the other. Words are short, and
+// a general copy routine called for each one costs more than the copy:
+// short words are moved in at most two fixed-size, overlapping copies.
+class byte_arena {
+ public:
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+  void append(std::string_view w) {
+    const std::size_t n = w.size();
+    if (n > capacity_ - size_) {
+      // The word may be one of this arena's own (a copy of an entry): keep
+      // where it stands, not its address, across the move.
+      const bool own = n > 0 && w.data() >= data() && w.data() < data() + size_;
+      const std::size_t offset = own ? static_cast<std::size_t>(w.data() - data()) : 0;
+      grow(size_ + n);
+      if (own) w = {data() + offset, n};
+    }
+    char* const out = data_.get() + size_;
+    const char* const in = w.data();
+    if (n >= 8 && n <= 16) {
+      std::memcpy(out, in, 8);
+      std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(out, in, 4);
+      std::memcpy(out + n - 4, in + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+      out[0] = in[0];
+      out[n / 2] = in[n / 2];
+      out[n - 1] = in[n - 1];
+    } else if (n > 16) {
+      std::memcpy(out, in, n);
+    }
+    size_ += n;
+  }
+
+ private:
+  void grow(std::size_t needed) {
+    const std::size_t capacity = std::max({needed, capacity_ * 2, std::size_t{256}});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 // One table. A million words have to fit in a few times the size of their
 // file, so a word costs its bytes in one arena plus its 32-bit end offset,
 // and the index is an open-addressing table of 12-byte slots: the first
@@ -86,16 +137,7 @@ class table {
     if (bytes_.size() + w.size() > std::numeric_limits<uint32_t>::max() ||
         ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
       throw std::length_error("lexicon table too large");
-    // The word may be one of this table's own (a copy of an entry), and
-    // growing the arena would move it: keep its offset, not its address.
-    const std::size_t old_size = bytes_.size();
-    const bool own = !w.empty() && w.data() >= bytes_.data() && w.data() < bytes_.data() + old_size;
-    const std::size_t own_offset = own ? static_cast<std::size_t>(w.data() - bytes_.data()) : 0;
-    if (bytes_.capacity() < old_size + w.size())
-      bytes_.reserve(std::max(bytes_.capacity() * 2, old_size + w.size()));
-    bytes_.resize(old_size + w.size());
-    if (!w.empty())
-      std::memcpy(bytes_.data() + old_size, own ? bytes_.data() + own_offset : w.data(), w.size());
+    bytes_.append(w);
     ends_.push_back(static_cast<uint32_t>(bytes_.size()));
   }
 
@@ -215,7 +257,7 @@ class table {
     slots_ = std::move(slots);
   }
 
-  std::vector<char> bytes_;
+  byte_arena bytes_;
   std::vector<uint32_t> ends_;  // end offset in bytes_ of each entry
   // The index is brought up to date by lookups, hence mutable.
   mutable std::vector<slot> slots_;

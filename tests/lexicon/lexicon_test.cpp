@@ -99,6 +99,19 @@ TEST(Lexicon, CountsStayRightBetweenLookups) {
               expected[static_cast<std::size_t>(w)]);
 }
 
+TEST(Lexicon, StoresWordsOfEveryShortLengthExactly) {
+  lexicon lex;
+  std::vector<std::string> words;
+  for (std::size_t n = 0; n <= 40; ++n) {
+    std::string w;
+    for (std::size_t i = 0; i < n; ++i) w += static_cast<char>('a' + (n + i) % 26);
+    words.push_back(w);
+    lex.add_fact(word_class::prepos, w);
+  }
+  EXPECT_EQ(table_of(lex, word_class::prepos), words);
+  for (const std::string& w : words) EXPECT_EQ(lex.count(word_class::prepos, w), 1) << w;
+}
+
 TEST(Lexicon, AddsACopyOfItsOwnWord) {
   lexicon lex;
   lex.add_fact(word_class::sust, "abric");
