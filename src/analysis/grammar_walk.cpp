@@ -51,22 +51,19 @@ const end_set& grammar_walk::noun_ends(std::size_t i, np_need n) const {
   }
 }
 
-end_set grammar_walk::verb_ends(std::size_t i, verb_need n) const {
-  end_set e(chart_.positions());
+bool grammar_walk::verb_reaches(std::size_t i, verb_need n) const {
   if (i < chart_.size() && chart_.word(i).verb > 0) {
-    if (n.verb) e.set(i + 1);
-    if (n.verbp != need::off) e |= chart_.verbp_ends(i, n.verbp == need::drawable);
+    if (n.verb && reaches(i + 1)) return true;
+    if (n.verbp != need::off && reaches(chart_.verbp_ends(i, n.verbp == need::drawable)))
+      return true;
   }
-  if (n.none) e.set(i);
-  return e;
+  return n.none && reaches(i);
 }
 
-end_set grammar_walk::complement_ends(std::size_t i, complement_need n) const {
-  end_set e(chart_.positions());
-  if (n.relcl != need::off) e |= chart_.relcl_ends(i, n.relcl == need::drawable);
-  if (n.apos != need::off) e |= chart_.apos_ends(i, n.apos == need::drawable);
-  if (n.none) e.set(i);
-  return e;
+bool grammar_walk::complement_reaches(std::size_t i, complement_need n) const {
+  if (n.relcl != need::off && reaches(chart_.relcl_ends(i, n.relcl == need::drawable))) return true;
+  if (n.apos != need::off && reaches(chart_.apos_ends(i, n.apos == need::drawable))) return true;
+  return n.none && reaches(i);
 }
 
 namespace {
@@ -104,7 +101,7 @@ bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
       const class_set det = with_det ? chart_.word(i).classes : class_set{};
       const complement_need cn = complement_for(n, with_det, det, h.classes);
       const std::size_t c = e + 1;
-      if (reaches(complement_ends(c, cn))) {
+      if (complement_reaches(c, cn)) {
         chain_link l{link_kind::nounp, with_det == 1, with_det ? word_at(i) : chain_word{},
                      word_at(e)};
         if (push_and_repeat(l, times, [&] { return complement(c, cn, k); })) return true;
@@ -133,7 +130,7 @@ bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuatio
         const bool clause = clause_complement_matches(w.classes);
         vn = {lone_complement_matches(w.classes), clause, clause ? need::drawable : need::off};
       }
-      if (n.relcl != need::off && reaches(verb_ends(i + 1, vn))) {
+      if (n.relcl != need::off && verb_reaches(i + 1, vn)) {
         if (push_and_repeat(here, clause_times, [&] { return verb_phrase(i + 1, vn, k); }))
           return true;
       } else if (leave_out(mul_counts(clause_times, weights_.verb_phrase[i + 1]))) {

@@ -119,8 +119,8 @@ class grammar_walk {
     return policy_.halted();
   }
   bool push_and_repeat(const chain_link& l, parse_count k, function_ref<bool()> body);
-  end_set complement_ends(std::size_t i, complement_need n) const;
-  end_set verb_ends(std::size_t i, verb_need n) const;
+  bool complement_reaches(std::size_t i, complement_need n) const;
+  bool verb_reaches(std::size_t i, verb_need n) const;
   const end_set& noun_ends(std::size_t i, np_need n) const;
   chain_word word_at(std::size_t i) const;
 

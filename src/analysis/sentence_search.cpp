@@ -40,12 +40,18 @@
 // hold a subject that can be drawn with a drawable verb part after it, so the
 // first subject it reaches gives the answer.
 //
-// All drawing goes to a buffer of last writes, which is copied to the
-// canvas at the end; the canvas receives each changed cell once.
+// The attempts are not drawn as they come: each is noted with its place in
+// the run, under a signature that decides its cells (by 1, only the last
+// place of equal attempts counts), and at the end the distinct attempts are
+// drawn in the order of their last places, then the drawn tree. All of it
+// goes to a buffer of last writes, which is copied to the canvas at the end;
+// the canvas receives each changed cell once.
 #include "analysis/sentence_search.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_map>
 
 #include "analysis/drawing.h"
 #include "analysis/grammar_chart.h"
@@ -86,22 +92,26 @@ class last_writes final : public canvas {
   std::array<bool, cells> char_set_{}, attr_set_{};
 };
 
-bool same_links(chain_view a, chain_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    const chain_link &x = a[k], &y = b[k];
-    if (x.kind != y.kind || x.has_det != y.has_det || x.det.column != y.det.column ||
-        x.word.column != y.word.column)
-      return false;
-  }
-  return true;
-}
-
 // The first verb part from a position that can be drawn on the first level,
 // and how many verb parts over the same words come before it.
 struct first_verb_part {
   parse_count before = 0;
   std::vector<chain_link> chain;
+};
+
+struct signature_hash {
+  std::size_t operator()(const std::vector<int>& s) const {
+    std::size_t h = s.size();
+    for (const int v : s) h = h * 1000003u ^ static_cast<std::size_t>(static_cast<unsigned>(v));
+    return h;
+  }
+};
+
+// A subject's attempts and the last place in the run where equal attempts
+// come.
+struct noted_attempts {
+  std::vector<chain_link> subject;
+  std::size_t last = 0;
 };
 
 class first_drawable : public walk_policy {
@@ -146,6 +156,20 @@ class search : public walk_policy {
     grammar_walk walk(chart_, *this, weights_);
     walk.noun_phrase(0, np_need::subject,
                      [&](std::size_t j) { return on_subject(walk.chain(), j); });
+    std::vector<const noted_attempts*> order;
+    order.reserve(attempts_.size());
+    for (const auto& [signature, noted] : attempts_) order.push_back(&noted);
+    std::sort(order.begin(), order.end(),
+              [](const noted_attempts* a, const noted_attempts* b) { return a->last < b->last; });
+    for (const noted_attempts* a : order) draw_subject_attempts(screen_, 4, 0, a->subject);
+    if (answer_) {
+      drawn_node drawn;
+      draw_chain_tree(screen_, 4, 0, answer_->subject, answer_->verb_part, root_label_, &drawn);
+      outcome_.recognised = true;
+      outcome_.tree =
+          tree::sent(noun_phrase_of(answer_->subject), verb_phrase_of(answer_->verb_part));
+      outcome_.drawn = std::move(drawn);
+    }
     screen_.copy_to(c);
     outcome_.undrawable_drawn = static_cast<long>(drawn_);
     return outcome_;
@@ -223,18 +247,16 @@ class search : public walk_policy {
   }
 
   void draw_attempts(const std::vector<chain_link>& subject) {
-    if (same_links(subject, last_attempts_)) return;  // X X leaves what X leaves
-    draw_subject_attempts(screen_, 4, 0, subject);
-    last_attempts_ = subject;
+    std::vector<int> signature = subject_attempts_signature(4, 0, subject);
+    if (signature.empty()) return;
+    const std::size_t place = places_++;
+    auto [at, added] = attempts_.try_emplace(std::move(signature));
+    if (added) at->second.subject = subject;
+    at->second.last = place;
   }
 
   bool finish(const std::vector<chain_link>& subject, std::size_t j) {
-    const first_verb_part& v = verb_part_at(j);
-    drawn_node drawn;
-    draw_chain_tree(screen_, 4, 0, subject, v.chain, root_label_, &drawn);
-    outcome_.recognised = true;
-    outcome_.tree = tree::sent(noun_phrase_of(subject), verb_phrase_of(v.chain));
-    outcome_.drawn = std::move(drawn);
+    answer_ = answer{subject, verb_part_at(j).chain};
     return true;
   }
 
@@ -263,7 +285,12 @@ class search : public walk_policy {
   bool aborting_ = false;
   parse_count drawn_ = 0;  // undrawable parses drawn so far
   last_writes screen_;
-  std::vector<chain_link> last_attempts_;
+  std::unordered_map<std::vector<int>, noted_attempts, signature_hash> attempts_;
+  std::size_t places_ = 0;
+  struct answer {
+    std::vector<chain_link> subject, verb_part;
+  };
+  std::optional<answer> answer_;
   std::map<std::size_t, first_verb_part> verb_parts_;
   analysis_outcome outcome_;
 };

@@ -156,8 +156,22 @@ std::string trimmed(std::string_view text) {
 
 // What the search can do at each link of a chain: the cases that succeed,
 // in table order, and the column every success reports.
+// At most as many cases as the longest table (O1-O11) can succeed.
+class case_list {
+ public:
+  void push_back(const case_rule* r) { rules_[size_++] = r; }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  const case_rule* front() const { return rules_[0]; }
+  const case_rule* operator[](std::size_t i) const { return rules_[i]; }
+
+ private:
+  std::array<const case_rule*, 11> rules_{};
+  std::size_t size_ = 0;
+};
+
 struct link_plan {
-  std::vector<const case_rule*> cases;
+  case_list cases;
   bool serves = false;  // some case succeeds (S10 and the empty cases included)
   int column = 0;
 };
@@ -308,6 +322,7 @@ class painter {
 
   // What all the successes of link k, one after the other, leave drawn.
   void all(std::size_t k) {
+    if (plan_.row(k) >= drawing_rows) return;  // all of it below the drawing area
     const link_plan& p = plan_.at(k);
     std::size_t last_with_sub = p.cases.size();
     for (std::size_t i = 0; i < p.cases.size(); ++i)
@@ -433,9 +448,35 @@ bool chain_tree_is_drawable(int level_height, int top_row, chain_view subject,
          verb_part_is_drawable(level_height, top_row, verb_part);
 }
 
+// What decides the cells that the attempts draw: the links down to the last
+// row of the drawing area, each with its succeeding cases, its column and
+// its words' columns (a word's column tells which word it is), and the
+// column of the first link below.
+static std::vector<int> attempts_signature(const chain_plan& plan, std::size_t links) {
+  std::vector<int> s;
+  for (std::size_t k = 0; k < links && plan.row(k) < drawing_rows; ++k) {
+    const chain_link& l = plan.link(k);
+    const link_plan& p = plan.at(k);
+    s.insert(s.end(), {static_cast<int>(l.kind), l.has_det, l.det.column, l.word.column, p.column,
+                       static_cast<int>(p.cases.size())});
+    for (std::size_t i = 0; i < p.cases.size(); ++i) {
+      const char* name = p.cases[i]->name;
+      s.push_back(name[0] * 65536 + name[1] * 256 + name[2]);
+    }
+    if (k + 1 < links) s.push_back(plan.at(k + 1).column);
+  }
+  return s;
+}
+
 void draw_subject_attempts(canvas& c, int level_height, int top_row, chain_view subject) {
   const chain_plan plan(subject, level_height, top_row + level_height, 0);
   if (plan.at(0).serves) painter(c, plan).all(0);
+}
+
+std::vector<int> subject_attempts_signature(int level_height, int top_row, chain_view subject) {
+  const chain_plan plan(subject, level_height, top_row + level_height, 0);
+  if (!plan.at(0).serves) return {};
+  return attempts_signature(plan, subject.size());
 }
 
 bool draw_chain_tree(canvas& c, int level_height, int top_row, chain_view subject,

@@ -63,5 +63,9 @@ bool apos_complement_matches(const class_set& word);
 // What a failed drawing of a tree with this subject leaves on the canvas
 // when the subject can be drawn and the verb part cannot.
 void draw_subject_attempts(canvas& c, int level_height, int top_row, chain_view subject);
+// What decides the cells that draw_subject_attempts draws: two subjects with
+// equal signatures draw the same cells. Empty when the subject cannot be
+// drawn (its attempts draw nothing).
+std::vector<int> subject_attempts_signature(int level_height, int top_row, chain_view subject);
 
 }  // namespace zv

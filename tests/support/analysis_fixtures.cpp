@@ -54,7 +54,8 @@ class_sentence sentence_of_classes(const std::string& letters) {
       default:
         throw std::invalid_argument("no class letter");
     }
-    const std::string word = std::string(1, static_cast<char>(letter + 32)) + std::to_string(++k);
+    std::string word = std::to_string(++k);
+    word.insert(word.begin(), static_cast<char>(letter + 32));
     out.lex.add_fact(c, word);
     text += word + " ";
   }
