@@ -1,5 +1,7 @@
 #include "lexicon/fact_line.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -56,20 +58,88 @@ std::optional<word_class> class_named(std::string_view name) {
 // byte of v exactly.
 std::size_t find_quote_or_backslash(std::string_view line, std::size_t p) {
   constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  const std::size_t n = line.size();
-  for (; p + 8 <= n; p += 8) {
+  const auto hits_in = [&](std::size_t at) {
     uint64_t x;
-    std::memcpy(&x, line.data() + p, 8);
+    std::memcpy(&x, line.data() + at, 8);
     const uint64_t q = x ^ (ones * '"'), b = x ^ (ones * '\\');
-    const uint64_t hits = ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs);
-    if (hits != 0) {
-      if constexpr (std::endian::native == std::endian::little)
+    return ((q - ones) & ~q & highs) | ((b - ones) & ~b & highs);
+  };
+  const std::size_t n = line.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::size_t from = p;
+    for (; p + 8 <= n; p += 8)
+      if (const uint64_t hits = hits_in(p))
         return p + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
-      break;
+    // The rest in one load of the last eight characters, when they all lie
+    // in the part searched: the ones before p hold no hit, so they cannot
+    // disturb the marks above them.
+    if (p < n && n >= from + 8) {
+      const std::size_t at = n - 8;
+      const uint64_t hits = hits_in(at) & (~uint64_t{0} << (8 * (p - at)));
+      return hits ? at + static_cast<std::size_t>(std::countr_zero(hits)) / 8 : n;
     }
   }
   while (p < n && line[p] != '"' && line[p] != '\\') ++p;
   return p;
+}
+
+// The length of the line's start when it is a class name, "(" and a double
+// quote, as good lines begin, with the class in `c`; else 0. One compare of
+// the first eight characters against the starts that their first letter
+// allows.
+std::size_t good_start(std::string_view line, word_class& c) {
+  struct start {
+    uint64_t text, mask;
+    std::size_t length;
+    word_class cls;
+  };
+  static const std::array<start, word_class_count> starts = [] {
+    std::array<start, word_class_count> all{};
+    for (const word_class k : all_word_classes) {
+      const std::string text = std::string(class_name(k)) + "(\"";
+      const std::size_t length = std::min<std::size_t>(text.size(), 8);
+      start& s = all[static_cast<std::size_t>(k)];
+      std::memcpy(&s.text, text.data(), length);
+      std::memcpy(&s.mask, std::string(length, '\xff').data(), length);
+      s.length = text.size();
+      s.cls = k;
+    }
+    return all;
+  }();
+  if (line.size() < 9) return 0;
+  uint64_t x;
+  std::memcpy(&x, line.data(), 8);
+  const auto try_class = [&](word_class k) {
+    const start& s = starts[static_cast<std::size_t>(k)];
+    // "conjunc(" fills the eight; its double quote is the ninth character.
+    if ((x & s.mask) != s.text || (s.length > 8 && line[8] != '"')) return std::size_t{0};
+    c = k;
+    return s.length;
+  };
+  switch (line[0]) {
+    case 's':
+      return try_class(word_class::sust);
+    case 'v':
+      return try_class(word_class::verb);
+    case 'a': {
+      const std::size_t l = try_class(word_class::adj);
+      if (l) return l;
+      const std::size_t m = try_class(word_class::art);
+      return m ? m : try_class(word_class::adv);
+    }
+    case 'p': {
+      const std::size_t l = try_class(word_class::propio);
+      if (l) return l;
+      const std::size_t m = try_class(word_class::pronom);
+      return m ? m : try_class(word_class::prepos);
+    }
+    case 'r':
+      return try_class(word_class::rel);
+    case 'c':
+      return try_class(word_class::conjunc);
+    default:
+      return 0;
+  }
 }
 
 bool is_special(char ch) { return ch == '\n' || ch == '"' || ch == '\\' || ch == '\r'; }
@@ -96,17 +166,21 @@ bool needs_escapes(std::string_view word) {
 
 fact_line parse_fact_line(std::string_view line, std::string& scratch) {
   const std::size_t n = line.size();
-  std::size_t p = 0;
-  while (p < n && !ends_class_name(line[p])) ++p;
-  const auto cls = class_named(line.substr(0, p));
-  if (!cls) return failure(error_code::bad_class_name, p);
-  if (p == n || line[p] != '(') return failure(error_code::no_opening_paren, p + 1);
-  ++p;
-  if (p == n || line[p] != '"') return failure(error_code::no_opening_quote, p);
-  const std::size_t start = ++p;
-
   fact_line result;
-  result.cls = *cls;
+  std::size_t p = good_start(line, result.cls);
+  if (p == 0) {
+    // Not the usual start: read it step by step, as the errors count it.
+    while (p < n && !ends_class_name(line[p])) ++p;
+    const auto cls = class_named(line.substr(0, p));
+    if (!cls) return failure(error_code::bad_class_name, p);
+    if (p == n || line[p] != '(') return failure(error_code::no_opening_paren, p + 1);
+    ++p;
+    if (p == n || line[p] != '"') return failure(error_code::no_opening_quote, p);
+    ++p;
+    result.cls = *cls;
+  }
+  const std::size_t start = p;
+
   // Most words hold no backslash: then the word is the text up to the next
   // double quote, taken as it stands.
   p = find_quote_or_backslash(line, p);

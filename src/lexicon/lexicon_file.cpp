@@ -108,10 +108,11 @@ constexpr std::size_t chunk_size = std::size_t{1} << 18;
 // compiler turns into vector code.
 bool carriage_returns_only_before_line_feeds(const char* p, std::size_t n) {
   if (n == 0) return true;
-  unsigned stray = 0;
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  unsigned char stray = 0;
   for (std::size_t i = 0; i + 1 < n; ++i)
-    stray |= static_cast<unsigned>(p[i] == '\r') & static_cast<unsigned>(p[i + 1] != '\n');
-  return stray == 0 && p[n - 1] != '\r';
+    stray |= static_cast<unsigned char>((u[i] == '\r') & (u[i + 1] != '\n'));
+  return stray == 0 && u[n - 1] != '\r';
 }
 
 // Whether the file is to be read as UTF-8, decided as decode_text_file
