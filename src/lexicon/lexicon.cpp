@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -219,19 +220,19 @@ class table {
     const std::size_t mask = slots_.size() - 1;
     const std::size_t per_region = std::min(region_slots, slots_.size());
     const std::size_t regions = slots_.size() / per_region;
+    const int shift = std::countr_zero(per_region);  // both are powers of two
     auto& [hashes, sorted, starts, next] = space;
     hashes.resize(pending);
     sorted.resize(pending);
     starts.assign(regions + 1, 0);
     for (std::size_t k = 0; k < pending; ++k) {
       hashes[k] = hash_word(word(first + k));
-      ++starts[(hashes[k] & mask) / per_region + 1];
+      ++starts[((hashes[k] & mask) >> shift) + 1];
     }
     for (std::size_t r = 0; r < regions; ++r) starts[r + 1] += starts[r];
     next.assign(starts.begin(), starts.end() - 1);
     for (std::size_t k = 0; k < pending; ++k)
-      sorted[next[(hashes[k] & mask) / per_region]++] = {static_cast<uint32_t>(first + k),
-                                                         hashes[k]};
+      sorted[next[(hashes[k] & mask) >> shift]++] = {static_cast<uint32_t>(first + k), hashes[k]};
     constexpr std::size_t line = 64 / sizeof(slot);
     for (std::size_t r = 0; r < regions; ++r) {
       if (r + 1 < regions)
