@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -395,6 +396,32 @@ TEST_F(LargeFile, CarriageReturnsInsideLinesFarIntoTheFileAreDropped) {
   lexicon back;
   ASSERT_EQ(load_file_text(back, folder_, bytes), 0);
   EXPECT_EQ(contents(back), contents(lex_));
+}
+
+// Lines whose carriage return is the last byte before a power-of-two
+// boundary and whose line feed is the first after it, wherever the reader
+// cuts its pieces.
+TEST(LoadFacts, LineEndSplitAcrossPiecesOfTheRead) {
+  temp_folder folder;
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (std::size_t boundary = std::size_t{1} << 12; boundary <= std::size_t{1} << 22;
+       boundary *= 2) {
+    // sust(" word ") CR LF, with the CR at boundary - 1.
+    const std::size_t word_length = boundary + 1 - bytes.size() - 10;
+    const std::string word(word_length, static_cast<char>('a' + expected.size() % 26));
+    bytes += "sust(\"" + word + "\")\r\n";
+    ASSERT_EQ(bytes[boundary - 1], '\r');
+    expected.push_back("sust:" + word);
+    bytes += "verb(\"x\")\r\n";
+    expected.push_back("verb:x");
+  }
+  lexicon lex;
+  ASSERT_EQ(load_file_text(lex, folder, bytes), 0);
+  std::vector<std::string> sorted = expected;
+  std::stable_partition(sorted.begin(), sorted.end(),
+                        [](const std::string& s) { return s.rfind("sust:", 0) == 0; });
+  EXPECT_EQ(contents(lex), sorted);
 }
 
 TEST_F(LargeFile, BadLineFarIntoTheFileReportsItsPosition) {
