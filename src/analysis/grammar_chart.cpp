@@ -30,80 +30,60 @@ grammar_chart::grammar_chart(const lexicon& lex, const std::vector<std::string>&
         &c_apos_draw_, &c_any_, &vp_any_, &vp_first_, &vp_clause_, &vp_verbp_any_, &vp_verbp_draw_})
     v->assign(p, empty);
   for (std::size_t j = 0; j < p; ++j) single_[j].set(j);
-  np_count_.assign(p * p, 0);
-  c_count_.assign(p * p, 0);
-  vp_count_.assign(p * p, 0);
   for (std::size_t i = p; i-- > 0;) compute(i);
 }
 
 // Every rule that takes a word moves on, so the results from i depend only on
 // results from positions after i, except for the empty alternatives.
 void grammar_chart::compute(std::size_t i) {
-  const std::size_t n = size(), p = positions();
+  const std::size_t n = size();
   const bool word_here = i < n;
   const word_facts none{};
   const word_facts& w = word_here ? facts_[i] : none;
-  auto row = [&](std::vector<parse_count>& t, std::size_t from) { return &t[from * p]; };
 
   // Verb phrase: verb(W), verbp(W, N), none.
   {
-    parse_count* out = row(vp_count_, i);
     if (word_here && w.verb > 0) {
       vp_any_[i].set(i + 1);
       vp_clause_[i].set(i + 1);
-      out[i + 1] = add_counts(out[i + 1], w.verb);
       vp_verbp_any_[i] = np_any_[i + 1];
       vp_verbp_draw_[i] = np_object_[i + 1];
       vp_any_[i] |= np_any_[i + 1];
       vp_clause_[i] |= np_object_[i + 1];
-      const parse_count* object = row(np_count_, i + 1);
-      for (std::size_t j = i + 1; j < p; ++j)
-        out[j] = add_counts(out[j], mul_counts(w.verb, object[j]));
     }
     vp_any_[i].set(i);
     vp_first_[i] = vp_clause_[i];
     vp_first_[i].set(i);
-    out[i] = add_counts(out[i], 1);
   }
 
   // Complement: relcl(W, V) for a rel or conjunc word, apos(W, N), a lone
   // word as relcl(W, none), none.
   {
-    parse_count* out = row(c_count_, i);
     if (word_here) {
       const parse_count clause_words = w.rel + w.conjunc;
       if (clause_words > 0) {
         c_relcl_any_[i] |= vp_any_[i + 1];
         if (lone_complement_matches(w.classes)) c_relcl_draw_[i].set(i + 1);
         if (clause_complement_matches(w.classes)) c_relcl_draw_[i] |= vp_clause_[i + 1];
-        const parse_count* clause = row(vp_count_, i + 1);
-        for (std::size_t j = i + 1; j < p; ++j)
-          out[j] = add_counts(out[j], mul_counts(clause_words, clause[j]));
       }
       if (w.prepos > 0) {
         c_apos_any_[i] = np_any_[i + 1];
         if (apos_complement_matches(w.classes)) c_apos_draw_[i] = np_object_[i + 1];
-        const parse_count* object = row(np_count_, i + 1);
-        for (std::size_t j = i + 1; j < p; ++j)
-          out[j] = add_counts(out[j], mul_counts(w.prepos, object[j]));
       }
       const parse_count lone = w.modifier + w.propio + w.nominal;
       if (lone > 0) {
         c_relcl_any_[i].set(i + 1);
         if (lone_complement_matches(w.classes)) c_relcl_draw_[i].set(i + 1);
-        out[i + 1] = add_counts(out[i + 1], lone);
       }
     }
     c_any_[i] = c_relcl_any_[i];
     c_any_[i] |= c_apos_any_[i];
     c_any_[i].set(i);
-    out[i] = add_counts(out[i], 1);
   }
 
   // Noun phrase: a nominal head, then a modifier head, each after a
   // determiner (a modifier or a preposition) or none; then none.
   {
-    parse_count* out = row(np_count_, i);
     for (int head_kind = 0; head_kind < 2; ++head_kind) {
       for (int with_det = 1; with_det >= 0; --with_det) {
         const std::size_t e = i + static_cast<std::size_t>(with_det);
@@ -114,8 +94,6 @@ void grammar_chart::compute(std::size_t i) {
         if (times == 0) continue;
         const std::size_t c = e + 1;
         np_any_[i] |= c_any_[c];
-        const parse_count* comp = row(c_count_, c);
-        for (std::size_t j = c; j < p; ++j) out[j] = add_counts(out[j], mul_counts(times, comp[j]));
         const class_set det = with_det ? w.classes : class_set{};
         for (const int role : {0, 1}) {
           end_set& target = role == 0 ? np_subject_[i] : np_object_[i];
@@ -137,8 +115,39 @@ void grammar_chart::compute(std::size_t i) {
     }
     np_any_[i].set(i);
     np_subject_[i].set(i);  // the empty subject
-    out[i] = add_counts(out[i], 1);
   }
+}
+
+// The same recurrences as the rules, on numbers: each alternative adds its
+// repetitions times the weight of what it leads to.
+grammar_chart::weights grammar_chart::weigh(const std::vector<parse_count>& after_end) const {
+  const std::size_t n = size(), p = positions();
+  weights w{std::vector<parse_count>(p, 0), std::vector<parse_count>(p, 0),
+            std::vector<parse_count>(p, 0)};
+  for (std::size_t i = p; i-- > 0;) {
+    parse_count vp = after_end[i], c = after_end[i], np = after_end[i];
+    if (i < n) {
+      const word_facts& f = facts_[i];
+      vp = add_counts(vp, mul_counts(f.verb, add_counts(after_end[i + 1], w.noun_phrase[i + 1])));
+      c = add_counts(c, mul_counts(f.rel + f.conjunc, w.verb_phrase[i + 1]));
+      c = add_counts(c, mul_counts(f.prepos, w.noun_phrase[i + 1]));
+      c = add_counts(c, mul_counts(f.modifier + f.propio + f.nominal, after_end[i + 1]));
+    }
+    w.verb_phrase[i] = vp;
+    w.complement[i] = c;
+    for (int head_kind = 0; head_kind < 2; ++head_kind) {
+      for (int with_det = 1; with_det >= 0; --with_det) {
+        const std::size_t e = i + static_cast<std::size_t>(with_det);
+        if (e >= n) continue;
+        const parse_count det_times = with_det ? facts_[i].modifier + facts_[i].prepos : 1;
+        const parse_count times =
+            mul_counts(det_times, head_kind == 0 ? facts_[e].nominal : facts_[e].modifier);
+        np = add_counts(np, mul_counts(times, w.complement[e + 1]));
+      }
+    }
+    w.noun_phrase[i] = np;
+  }
+  return w;
 }
 
 }  // namespace zv

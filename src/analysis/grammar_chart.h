@@ -96,16 +96,13 @@ class grammar_chart {
   }
   const end_set& single(std::size_t j) const { return single_[j]; }
 
-  // Numbers of results from i that end at j.
-  parse_count noun_phrases(std::size_t i, std::size_t j) const {
-    return np_count_[i * positions() + j];
-  }
-  parse_count complements(std::size_t i, std::size_t j) const {
-    return c_count_[i * positions() + j];
-  }
-  parse_count verb_phrases(std::size_t i, std::size_t j) const {
-    return vp_count_[i * positions() + j];
-  }
+  // For every start position, the number of complete parses that the
+  // results of each rule lead to, when `after_end[j]` parses follow a
+  // result that ends at j (each result counted with its repetitions).
+  struct weights {
+    std::vector<parse_count> noun_phrase, complement, verb_phrase;
+  };
+  weights weigh(const std::vector<parse_count>& after_end) const;
 
  private:
   void compute(std::size_t i);
@@ -115,7 +112,6 @@ class grammar_chart {
   std::vector<end_set> np_any_, np_subject_, np_object_;
   std::vector<end_set> c_relcl_any_, c_relcl_draw_, c_apos_any_, c_apos_draw_, c_any_;
   std::vector<end_set> vp_any_, vp_first_, vp_clause_, vp_verbp_any_, vp_verbp_draw_;
-  std::vector<parse_count> np_count_, c_count_, vp_count_;
 };
 
 }  // namespace zv

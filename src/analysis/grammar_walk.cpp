@@ -11,21 +11,9 @@ walk_weights walk_weights::none(const grammar_chart& chart) {
 }
 
 walk_weights walk_weights::from(const grammar_chart& chart, std::vector<parse_count> after_end) {
-  const std::size_t p = chart.positions();
-  walk_weights w = none(chart);
-  w.after_end = std::move(after_end);
-  for (std::size_t i = 0; i < p; ++i) {
-    for (std::size_t j = i; j < p; ++j) {
-      if (w.after_end[j] == 0) continue;
-      w.noun_phrase[i] =
-          add_counts(w.noun_phrase[i], mul_counts(chart.noun_phrases(i, j), w.after_end[j]));
-      w.complement[i] =
-          add_counts(w.complement[i], mul_counts(chart.complements(i, j), w.after_end[j]));
-      w.verb_phrase[i] =
-          add_counts(w.verb_phrase[i], mul_counts(chart.verb_phrases(i, j), w.after_end[j]));
-    }
-  }
-  return w;
+  grammar_chart::weights w = chart.weigh(after_end);
+  return {std::move(after_end), std::move(w.noun_phrase), std::move(w.complement),
+          std::move(w.verb_phrase)};
 }
 
 chain_word grammar_walk::word_at(std::size_t i) const {

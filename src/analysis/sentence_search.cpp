@@ -140,15 +140,15 @@ class search : public walk_policy {
         drawable_ends_(chart.positions()),
         weights_(walk_weights::none(chart)),
         sentence_end_weights_(walk_weights::none(chart)) {
+    std::vector<parse_count> at_end(chart.positions(), 0);
+    at_end[n_] = 1;
+    sentence_end_weights_ = walk_weights::from(chart, std::move(at_end));
     for (std::size_t j = 0; j <= n_; ++j) {
-      parses_after_[j] = chart.verb_phrases(j, n_);
+      parses_after_[j] = sentence_end_weights_.verb_phrase[j];  // verb parts from j to the end
       if (parses_after_[j] > 0) any_ends_.set(j);
       if (chart.verb_part_ends(j).test(n_)) drawable_ends_.set(j);
     }
     weights_ = walk_weights::from(chart, parses_after_);
-    std::vector<parse_count> at_end(chart.positions(), 0);
-    at_end[n_] = 1;
-    sentence_end_weights_ = walk_weights::from(chart, std::move(at_end));
   }
 
   analysis_outcome run(canvas& c) {
