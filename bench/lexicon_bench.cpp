@@ -303,6 +303,9 @@ bool reset_peak_rss() {
 void BM_LoadPeakMemory(benchmark::State& state) {
   const auto& f = fixture();
   for (auto _ : state) {
+    // Freed memory that the allocator still holds would be reused without
+    // showing in the resident size: give it back first.
+    malloc_trim(0);
     const bool rss = reset_peak_rss();
     const std::size_t rss_before = status_bytes("VmRSS");
     const std::size_t before = live_bytes.load();

@@ -155,6 +155,7 @@ class table {
 
   // Brings the index up to date with every entry.
   void catch_up() const {
+    if (indexed_ == ends_.size()) return;
     bulk_space space;
     catch_up(space);
   }
