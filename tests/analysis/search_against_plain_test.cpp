@@ -105,6 +105,42 @@ TEST(SearchAgainstPlain, SameScreenAndOutcomeOnRandomSentences) {
               with_failed_drawings, cut_by_limit);
 }
 
+// Many different subjects, each followed by verb parts that cannot be drawn:
+// the failed drawings differ from one subject to the next, and equal ones
+// come back after others.
+TEST(SearchAgainstPlain, SameScreenWhenManySubjectsFail) {
+  std::mt19937 rng(1312);
+  const std::vector<word_class> kinds = {word_class::sust,  word_class::adj,     word_class::rel,
+                                         word_class::verb,  word_class::conjunc, word_class::art,
+                                         word_class::propio};
+  const std::vector<std::string> tails = {"veu casa de", "veu de", "de", "veu la"};
+  std::uniform_int_distribution<int> length(1, 5), coin(0, 1);
+  for (int round = 0; round < 1500; ++round) {
+    lexicon lex;
+    for (const char* w : {"a", "b", "c"})
+      for (const word_class k : kinds)
+        if (coin(rng)) lex.add_fact(k, w);
+    lex.add_fact(word_class::verb, "veu");
+    lex.add_fact(word_class::sust, "casa");
+    lex.add_fact(word_class::prepos, "de");
+    lex.add_fact(word_class::art, "la");
+    std::string line;
+    for (int k = length(rng); k > 0; --k)
+      line += std::string(1, static_cast<char>('a' + rng() % 3)) + " ";
+    line += tails[rng() % tails.size()];
+    const word_split s = split_words(line);
+    for (const long limit : {10000L, 1L, 2L, 5L, 17L, 60L}) {
+      grid_canvas plain = analysis_canvas(), fast = analysis_canvas();
+      const auto expected = testing::plain_analyse(plain, lex, s.words, s.columns, line, limit);
+      const auto got = analyse_words(fast, lex, s.words, s.columns, line, limit);
+      ASSERT_EQ(got.recognised, expected.recognised) << line << " limit " << limit;
+      ASSERT_EQ(got.undrawable_drawn, expected.undrawable_drawn) << line << " limit " << limit;
+      ASSERT_TRUE(testing::same_cells(fast, plain)) << line << " limit " << limit << "\n"
+                                                    << testing::compare_dump(fast, plain);
+    }
+  }
+}
+
 TEST(SearchAgainstPlain, EnumeratorGivesThePlainParsesInOrder) {
   std::mt19937 rng(7);
   for (int round = 0; round < 1500; ++round) {
