@@ -30,6 +30,11 @@ namespace {
 constexpr int tree_rows = 23;
 constexpr int tree_columns = 78;
 
+// The screen's line holds at most 127 characters, so at most 127 words;
+// lines of standard input can be far longer, and the search's chart grows
+// with the square of the words. Longer sentences are refused, not analysed.
+constexpr std::size_t max_sentence_words = 1000;
+
 // The screen's message, without the blanks around it.
 constexpr std::string_view not_recognised_text = ">> FRASE NO RECONEGUDA  <<";
 
@@ -64,6 +69,7 @@ class sentence_printer {
   // Analyses one sentence and prints it; whether it was recognised.
   bool print(const std::string& line) {
     const word_split split = split_words(line);
+    if (split.words.size() > max_sentence_words) return print_too_long(line, split.words.size());
     grid_canvas grid(tree_rows, tree_columns, cell{' ', 0x07});
     const analysis_outcome outcome =
         analyse_words(grid, lex_, split.words, split.columns, " " + line + " ");
@@ -91,6 +97,20 @@ class sentence_printer {
   }
 
  private:
+  bool print_too_long(const std::string& line, std::size_t words) {
+    if (format_ == output_format::json) {
+      out_ << "{\"sentence\":" << json_string(line)
+           << ",\"words\":[],\"recognised\":false,\"outcome\":\"too long\",\"parse\":null,"
+           << "\"tree\":null,\"rows\":null}\n";
+    } else {
+      if (sentences_ > 0) out_ << '\n';
+      out_ << "sentence too long: " << words << " words (at most " << max_sentence_words
+           << ")\n";
+    }
+    ++sentences_;
+    return false;
+  }
+
   void append_json(const std::string& line, const word_split& split,
                    const analysis_outcome& outcome, const grid_canvas& grid) {
     text_ += "{\"sentence\":" + json_string(line) + ",\"words\":[";

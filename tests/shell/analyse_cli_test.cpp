@@ -410,3 +410,26 @@ TEST(Analyse, UnknownWordsStayUnknownAndTheLexiconFileIsNotChanged) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST(Analyse, ASentenceOfMoreThanAThousandWordsIsRefusedNotAnalysed) {
+  testing::temp_folder folder;
+  folder.write("analisis.len", lexicon_text);
+  std::string line;
+  for (int i = 0; i < 1001; ++i) line += "Joan ";
+  const command_result r = analyse({"--format", "brackets"}, line + "\nJoan dorm\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "sentence too long: 1001 words (at most 1000)\n\n"
+            "Joan : nom propi\ndorm : verb\n[S [SN [NUCL Joan]] [SV [VERB dorm]]]\n");
+  const command_result json = analyse({"--format", "json"}, line + "\n");
+  json_reader reader;
+  const auto object = reader.read(json.out);
+  ASSERT_TRUE(object) << reader.error() << "\n" << json.out;
+  EXPECT_EQ((*object)["outcome"].string, "too long");
+}
+
+}  // namespace
+}  // namespace zv
