@@ -6,7 +6,7 @@
 
 namespace zv {
 
-bool erase_command(console& con, lexicon& lex) {
+void show_one_moment(console& con) {
   con.shift_window(3);
   con.set_window_attr(0x1E);
   con.clear_window();
@@ -14,6 +14,10 @@ bool erase_command(console& con, lexicon& lex) {
   con.new_line();
   con.write_text("            UN MOMENT");
   con.new_line();
+}
+
+bool erase_command(console& con, lexicon& lex) {
+  show_one_moment(con);
   con.write_text("    Estic esborrant el vocabulari");
   con.new_line();
   con.write_text("       de la meva memòria."_cp);

@@ -12,4 +12,8 @@ bool save_command(console& con, const lexicon& lex);
 bool edit_command(console& con, lexicon& lex);
 bool report_load_error(console& con, int error_number);
 
+// The start of the load's and the erase's message: window 3 cleared in
+// yellow on blue, "UN MOMENT" on its third row, the cursor on the next.
+void show_one_moment(console& con);
+
 }  // namespace zv

@@ -36,13 +36,7 @@ bool show_file_not_found(console& con) {
 }  // namespace
 
 bool load_command(console& con, lexicon& lex) {
-  con.shift_window(3);
-  con.set_window_attr(0x1E);
-  con.clear_window();
-  con.new_line();
-  con.new_line();
-  con.write_text("            UN MOMENT");
-  con.new_line();
+  show_one_moment(con);
   con.write_text("    Estic carregant vocabulari");
   if (!file_exists(lexicon_file_name)) return show_file_not_found(con);
   try {
