@@ -1,6 +1,8 @@
 #include "lexicon/lexicon_file.h"
 
 #include <gtest/gtest.h>
+
+#include "support/error_of.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,15 +21,7 @@ namespace {
 using testing::temp_folder;
 
 // The number of the error a call raised, 0 when it raised none.
-template <typename F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const runtime_error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::error_of;
 
 // Every table as one list of "class:word" strings, for whole comparisons.
 std::vector<std::string> contents(const lexicon& lex) {

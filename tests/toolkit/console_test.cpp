@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_of.h"
+
 #include "support/program_run.h"
 #include "toolkit/errors.h"
 #include "toolkit/scripted_terminal.h"
@@ -18,14 +20,7 @@ class Console : public ::testing::Test {
   console con{term};
 };
 
-int error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const runtime_error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::error_of;
 
 TEST_F(Console, TitleIsCutAndPlacedAfterTheCorner) {
   con.open_window(5, 0x07, 0x4F, "LONGTITLE", 0, 0, 3, 7);

@@ -1,6 +1,8 @@
 #include "toolkit/files.h"
 
 #include <gtest/gtest.h>
+
+#include "support/error_of.h"
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,15 +21,7 @@ namespace {
 
 using testing::temp_folder;
 
-template <typename F>
-int error_of(F&& f) {
-  try {
-    f();
-  } catch (const runtime_error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::error_of;
 
 std::vector<std::string> folder_names(const temp_folder& folder) {
   std::vector<std::string> names;
