@@ -30,6 +30,10 @@ class fact_loader {
     std::string_view line =
         only_at_end ? without_last_carriage_return(raw) : without_carriage_returns(raw);
     if (utf8_) {
+      // Editors that write UTF-8 may open the file with a byte-order mark;
+      // it is no character of the text.
+      if (position_ == 0 && line.starts_with(utf8_byte_order_mark))
+        line.remove_prefix(utf8_byte_order_mark.size());
       decoded_ = utf8_to_cp437(line);
       line = decoded_;
     }

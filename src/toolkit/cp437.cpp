@@ -151,7 +151,9 @@ bool looks_like_utf8(std::string_view bytes) {
 }
 
 std::string decode_text_file(std::string_view bytes) {
-  return looks_like_utf8(bytes) ? utf8_to_cp437(bytes) : std::string(bytes);
+  if (!looks_like_utf8(bytes)) return std::string(bytes);
+  if (bytes.starts_with(utf8_byte_order_mark)) bytes.remove_prefix(utf8_byte_order_mark.size());
+  return utf8_to_cp437(bytes);
 }
 
 }  // namespace zv

@@ -27,8 +27,12 @@ std::string cp437_to_utf8(std::string_view cp437, bool pictures = false);
 // True when `bytes` is valid UTF-8 and holds at least one multi-byte sequence.
 bool looks_like_utf8(std::string_view bytes);
 
+// The mark that some editors put at the start of a UTF-8 file.
+inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
 // The contents of a text file as code page 437: converted from UTF-8 when
-// looks_like_utf8 holds, otherwise taken as code page 437 already.
+// looks_like_utf8 holds (a leading byte-order mark dropped), otherwise
+// taken as code page 437 already.
 std::string decode_text_file(std::string_view bytes);
 
 // A code page 437 string from a UTF-8 literal, for the program's own texts:

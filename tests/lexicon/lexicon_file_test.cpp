@@ -339,6 +339,20 @@ TEST(LoadFacts, Utf8AndCp437FilesLoadAlike) {
   EXPECT_TRUE(from_utf8.has_word(word_class::sust, "àvia"_cp));
 }
 
+// Editors that write UTF-8 may start the file with a byte-order mark: it
+// is dropped, and positions do not count it. A file of plain ASCII behind
+// the mark is UTF-8 too.
+TEST(LoadFacts, Utf8ByteOrderMarkIsDropped) {
+  temp_folder folder;
+  lexicon lex;
+  ASSERT_EQ(load_file_text(lex, folder, "\xEF\xBB\xBFsust(\"avi\")\r\nverb(\"té\")\r\n"), 0);
+  EXPECT_EQ(contents(lex), (std::vector<std::string>{"sust:avi", "verb:" + "té"_cp}));
+  ASSERT_EQ(load_file_text(lex, folder, "\xEF\xBB\xBFsust(\"x\")\nbad\n"), 1107);
+  EXPECT_EQ(load_error_position().file_position, 10);
+  EXPECT_EQ(decode_text_file("\xEF\xBB\xBF" "ajuda\n"), "ajuda\n");
+  EXPECT_EQ(decode_text_file("\xEF\xBB\xBF" "àvia"), "àvia"_cp);
+}
+
 TEST(LoadFacts, Utf8ErrorPositionCountsCharacters) {
   temp_folder folder;
   const std::string utf8 = "sust(\"àvia\")\nadj(\"vermellós\")\nverb( \"té\")\n";
