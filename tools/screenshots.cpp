@@ -25,9 +25,12 @@ const char* const kPalette[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#
 
 std::string escape_xml(char32_t cp) {
   switch (cp) {
-    case U'<': return "&lt;";
-    case U'>': return "&gt;";
-    case U'&': return "&amp;";
+    case U'<':
+      return "&lt;";
+    case U'>':
+      return "&gt;";
+    case U'&':
+      return "&amp;";
     default: {
       return zv::cp437_to_utf8(std::string(1, static_cast<char>(zv::unicode_to_cp437(cp))), true);
     }
@@ -56,8 +59,8 @@ void write_svg(const zv::screen& s, const std::filesystem::path& path) {
       if (cell.character == ' ' || cell.character == 0) continue;
       const char32_t glyph = zv::cp437_to_unicode(cell.character);
       out << "<text x=\"" << c * w << "\" y=\"" << r * h + 14 << "\" fill=\""
-          << kPalette[cell.attribute & 15] << "\" textLength=\"" << w << "\">"
-          << escape_xml(glyph) << "</text>\n";
+          << kPalette[cell.attribute & 15] << "\" textLength=\"" << w << "\">" << escape_xml(glyph)
+          << "</text>\n";
     }
   out << "</svg>\n";
 }

@@ -104,8 +104,7 @@ class sentence_printer {
            << "\"tree\":null,\"rows\":null}\n";
     } else {
       if (sentences_ > 0) out_ << '\n';
-      out_ << "sentence too long: " << words << " words (at most " << max_sentence_words
-           << ")\n";
+      out_ << "sentence too long: " << words << " words (at most " << max_sentence_words << ")\n";
     }
     ++sentences_;
     return false;

@@ -14,9 +14,9 @@ namespace zv {
 
 const std::vector<std::string>& main_menu_items() {
   static const std::vector<std::string> items = {
-      "  ANALITZAR  ", "  Carregar ", "  Esborrar ",     "  Mostrar ",
-      "  Actualitzar ", "  Gravar",   "  ----------- ", "  Editar",
-      "  ----------- ", "  Tutor",    "  Ajuda  ",      "  SORTIR"};
+      "  ANALITZAR  ",  "  Carregar ", "  Esborrar ",    "  Mostrar ",
+      "  Actualitzar ", "  Gravar",    "  ----------- ", "  Editar",
+      "  ----------- ", "  Tutor",     "  Ajuda  ",      "  SORTIR"};
   return items;
 }
 
@@ -42,20 +42,29 @@ void application::main_menu_loop() {
 bool application::run_command(int item) {
   switch (item) {
     case 0:
-    case 12: return exit_command();
-    case 1: return analyse_command(con_, lex_, lines_);
-    case 2: return load_command(con_, lex_);
-    case 3: return erase_command(con_, lex_);
-    case 4: return listing_command(con_, lex_);
-    case 5: return word_entry_command(con_, lex_, lines_);
-    case 6: return save_command(con_, lex_);
-    case 8: return edit_command(con_, lex_);
+    case 12:
+      return exit_command();
+    case 1:
+      return analyse_command(con_, lex_, lines_);
+    case 2:
+      return load_command(con_, lex_);
+    case 3:
+      return erase_command(con_, lex_);
+    case 4:
+      return listing_command(con_, lex_);
+    case 5:
+      return word_entry_command(con_, lex_, lines_);
+    case 6:
+      return save_command(con_, lex_);
+    case 8:
+      return edit_command(con_, lex_);
     case 10:
     case 11:
       if (!show_text_file(con_, item == 10 ? "analisis.tut" : "analisis.hlp")) return false;
       con_.clear_window();
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

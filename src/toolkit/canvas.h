@@ -32,7 +32,9 @@ class grid_canvas : public canvas {
   }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
-  cell& at(int row, int column) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+  cell& at(int row, int column) {
+    return cells_[static_cast<std::size_t>(row * columns_ + column)];
+  }
   const cell& at(int row, int column) const {
     return cells_[static_cast<std::size_t>(row * columns_ + column)];
   }

@@ -139,8 +139,8 @@ void console::remove_window(int number) {
   // stand; those now cover what lay under it instead.
   for (int r = gone.row; r < gone.row + gone.height; ++r) {
     for (int c = gone.column; c < gone.column + gone.width; ++c) {
-      const cell under = gone.underlay[static_cast<std::size_t>(
-          (r - gone.row) * gone.width + (c - gone.column))];
+      const cell under =
+          gone.underlay[static_cast<std::size_t>((r - gone.row) * gone.width + (c - gone.column))];
       bool covered = false;
       for (auto later = it + 1; later != windows_.end(); ++later) {
         window& l = **later;
@@ -170,8 +170,7 @@ void console::shift_window(int number) {
   save_image(active());
   active_ = target;
   if (!target->image.empty())
-    paste_rect(screen_, target->image, target->row, target->column, target->height,
-               target->width);
+    paste_rect(screen_, target->image, target->row, target->column, target->height, target->width);
   draw_frame(*target);
 }
 

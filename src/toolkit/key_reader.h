@@ -10,13 +10,36 @@ namespace zv {
 
 struct key {
   enum class kind : uint8_t {
-    cr, esc, break_, tab, btab, del, bdel, ctrlbdel, ins, end, home, fkey,
-    up, down, left, right, ctrlleft, ctrlright, ctrlend, ctrlhome, pgup, pgdn,
-    ctrlpgup, ctrlpgdn, char_, otherspec
+    cr,
+    esc,
+    break_,
+    tab,
+    btab,
+    del,
+    bdel,
+    ctrlbdel,
+    ins,
+    end,
+    home,
+    fkey,
+    up,
+    down,
+    left,
+    right,
+    ctrlleft,
+    ctrlright,
+    ctrlend,
+    ctrlhome,
+    pgup,
+    pgdn,
+    ctrlpgup,
+    ctrlpgdn,
+    char_,
+    otherspec
   };
   kind k = kind::otherspec;
-  int n = 0;          // the number of an fkey
-  uint8_t ch = 0;     // the character of a char_
+  int n = 0;       // the number of an fkey
+  uint8_t ch = 0;  // the character of a char_
   friend bool operator==(const key&, const key&) = default;
 
   static key of(kind k) { return key{k, 0, 0}; }

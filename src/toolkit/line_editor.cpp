@@ -67,36 +67,60 @@ std::optional<std::string> line_editor::read_line(console& con) {
     if (*code == 0) {
       const auto scan = con.read_char().value_or(0);
       switch (scan) {
-        case pc::scan::f(10): return accept();
+        case pc::scan::f(10):
+          return accept();
         case pc::scan::f(8):
           if (remembered_.size() > text.size()) {
             text = text.substr(0, cursor) + remembered_.substr(cursor);
             changed(cursor, old_size);
           }
           break;
-        case pc::scan::left: cursor = cursor > 0 ? cursor - 1 : 0; break;
-        case pc::scan::right: cursor = std::min(cursor + 1, text.size()); break;
-        case pc::scan::ctrl_left: cursor = cursor > 8 ? cursor - 8 : 0; break;
-        case pc::scan::ctrl_right: cursor = std::min(cursor + 8, text.size()); break;
-        case pc::scan::home: cursor = 0; break;
-        case pc::scan::end: cursor = text.size(); break;
+        case pc::scan::left:
+          cursor = cursor > 0 ? cursor - 1 : 0;
+          break;
+        case pc::scan::right:
+          cursor = std::min(cursor + 1, text.size());
+          break;
+        case pc::scan::ctrl_left:
+          cursor = cursor > 8 ? cursor - 8 : 0;
+          break;
+        case pc::scan::ctrl_right:
+          cursor = std::min(cursor + 8, text.size());
+          break;
+        case pc::scan::home:
+          cursor = 0;
+          break;
+        case pc::scan::end:
+          cursor = text.size();
+          break;
         case pc::scan::del:
           if (cursor < text.size()) {
             text.erase(cursor, 1);
             changed(cursor, old_size);
           }
           break;
-        default: break;  // other function and cursor keys are ignored
+        default:
+          break;  // other function and cursor keys are ignored
       }
       continue;
     }
     switch (*code) {
-      case pc::enter: return accept();
-      case pc::escape: return std::nullopt;
-      case ctrl('S'): cursor = cursor > 0 ? cursor - 1 : 0; break;
-      case ctrl('D'): cursor = std::min(cursor + 1, text.size()); break;
-      case ctrl('A'): cursor = cursor > 8 ? cursor - 8 : 0; break;
-      case ctrl('F'): cursor = std::min(cursor + 8, text.size()); break;
+      case pc::enter:
+        return accept();
+      case pc::escape:
+        return std::nullopt;
+      case ctrl('S'):
+        cursor = cursor > 0 ? cursor - 1 : 0;
+        break;
+      case ctrl('D'):
+        cursor = std::min(cursor + 1, text.size());
+        break;
+      case ctrl('A'):
+        cursor = cursor > 8 ? cursor - 8 : 0;
+        break;
+      case ctrl('F'):
+        cursor = std::min(cursor + 8, text.size());
+        break;
       case pc::backspace:
         if (cursor > 0) {
           text.erase(--cursor, 1);

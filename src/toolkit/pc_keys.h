@@ -10,8 +10,8 @@ inline constexpr uint8_t ctrl_c = 3, ctrl_z = 26;
 
 namespace scan {
 inline constexpr uint8_t shift_tab = 15;
-inline constexpr uint8_t home = 71, up = 72, pgup = 73, left = 75, right = 77, end = 79,
-                         down = 80, pgdn = 81, ins = 82, del = 83;
+inline constexpr uint8_t home = 71, up = 72, pgup = 73, left = 75, right = 77, end = 79, down = 80,
+                         pgdn = 81, ins = 82, del = 83;
 inline constexpr uint8_t ctrl_left = 115, ctrl_right = 116, ctrl_end = 117, ctrl_pgdn = 118,
                          ctrl_home = 119, ctrl_pgup = 132;
 // F1-F10 are 59-68, Shift-F1..F10 84-93, Ctrl-F1..F10 94-103, Alt-F1..F10 104-113.

@@ -15,15 +15,13 @@ std::optional<int> find_item_by_letter(const std::vector<std::string>& items, ui
   const auto upper = static_cast<uint8_t>(typed >= 'a' && typed <= 'z' ? typed - 32 : typed);
   // An item's hot letter is its first A-Z capital; accented capitals do not count.
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto hot = std::find_if(items[i].begin(), items[i].end(),
-                                  [](char c) { return c >= 'A' && c <= 'Z'; });
-    if (hot != items[i].end() && static_cast<uint8_t>(*hot) == upper)
-      return static_cast<int>(i);
+    const auto hot =
+        std::find_if(items[i].begin(), items[i].end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (hot != items[i].end() && static_cast<uint8_t>(*hot) == upper) return static_cast<int>(i);
   }
   const auto lower = static_cast<uint8_t>(typed >= 'A' && typed <= 'Z' ? typed + 32 : typed);
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (!items[i].empty() && static_cast<uint8_t>(items[i][0]) == lower)
-      return static_cast<int>(i);
+    if (!items[i].empty() && static_cast<uint8_t>(items[i][0]) == lower) return static_cast<int>(i);
   return std::nullopt;
 }
 
@@ -37,8 +35,8 @@ std::optional<int> popup_menu(console& con, int row, int column, uint8_t window_
   const int width_inside = static_cast<int>(longest);
   const int frame = frame_attr != 0 ? 2 : 0;
   const int height = count + frame, width = width_inside + frame;
-  con.open_window(popup_window_number, window_attr, frame_attr, title,
-                  std::min(row, 25 - height), std::min(column, 80 - width), height, width);
+  con.open_window(popup_window_number, window_attr, frame_attr, title, std::min(row, 25 - height),
+                  std::min(column, 80 - width), height, width);
   for (int i = 0; i < count; ++i)
     con.field_text(i, 0, width_inside, items[static_cast<std::size_t>(i)]);
 
@@ -69,14 +67,25 @@ std::optional<int> popup_menu(console& con, int row, int column, uint8_t window_
           act = action::selection;
         }
         break;
-      case kind::cr: act = action::selection; break;
-      case kind::up: current = current > 0 ? current - 1 : current; break;
-      case kind::down: current = current + 1 < count ? current + 1 : current; break;
+      case kind::cr:
+        act = action::selection;
+        break;
+      case kind::up:
+        current = current > 0 ? current - 1 : current;
+        break;
+      case kind::down:
+        current = current + 1 < count ? current + 1 : current;
+        break;
       case kind::end:
-      case kind::pgdn: current = count - 1; break;
+      case kind::pgdn:
+        current = count - 1;
+        break;
       case kind::home:
-      case kind::pgup: current = 0; break;
-      default: break;
+      case kind::pgup:
+        current = 0;
+        break;
+      default:
+        break;
     }
   }
   if (act != action::esc) con.field_attr(current, 0, width_inside, highlight);

@@ -16,13 +16,20 @@ std::optional<std::pair<std::string_view, std::string_view>> front_str(std::size
 uint8_t to_lower(uint8_t c) {
   if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 32);
   switch (c) {
-    case 0x8E: return 0x84;  // Ä
-    case 0x8F: return 0x86;  // Å
-    case 0x92: return 0x91;  // Æ
-    case 0x99: return 0x94;  // Ö
-    case 0x9A: return 0x81;  // Ü
-    case 0xA5: return 0xA4;  // Ñ
-    default: return c;
+    case 0x8E:
+      return 0x84;  // Ä
+    case 0x8F:
+      return 0x86;  // Å
+    case 0x92:
+      return 0x91;  // Æ
+    case 0x99:
+      return 0x94;  // Ö
+    case 0x9A:
+      return 0x81;  // Ü
+    case 0xA5:
+      return 0xA4;  // Ñ
+    default:
+      return c;
   }
 }
 

@@ -35,7 +35,9 @@ class expected_area {
     for (int column = from; column <= to; ++column) at(row, column) = cell{'-', 0x07};
     return *this;
   }
-  cell& at(int row, int column) { return cells_[static_cast<std::size_t>(row * kColumns + column)]; }
+  cell& at(int row, int column) {
+    return cells_[static_cast<std::size_t>(row * kColumns + column)];
+  }
 
   ::testing::AssertionResult matches(const screen& s) {
     for (int r = 0; r < kRows; ++r)
@@ -43,7 +45,9 @@ class expected_area {
         if (s.at(kTop + r, kLeft + c) != at(r, c))
           return ::testing::AssertionFailure()
                  << "text-area cell (" << r << ", " << c << ") is '"
-                 << cp437_to_utf8(std::string(1, static_cast<char>(s.at(kTop + r, kLeft + c).character)), true)
+                 << cp437_to_utf8(
+                        std::string(1, static_cast<char>(s.at(kTop + r, kLeft + c).character)),
+                        true)
                  << "' 0x" << std::hex << int{s.at(kTop + r, kLeft + c).attribute} << ", expected '"
                  << cp437_to_utf8(std::string(1, static_cast<char>(at(r, c).character)), true)
                  << "' 0x" << int{at(r, c).attribute} << "\n"
@@ -68,24 +72,46 @@ TEST(AnalyseCommand, DrawsTheWorkedExampleExactly) {
   expected_area want;
   want.text(0, 10, " el meu avi agafa el seu abric ", 0x70)
       .chars(1, {25}, '|')
-      .chars(2, {13, 25, 38}, '+').dashes(2, 14, 24).dashes(2, 26, 37)
+      .chars(2, {13, 25, 38}, '+')
+      .dashes(2, 14, 24)
+      .dashes(2, 26, 37)
       .chars(3, {13, 38}, '|')
-      .text(4, 12, " SN ", 0x4F).text(4, 37, " SV ", 0x4F)
+      .text(4, 12, " SN ", 0x4F)
+      .text(4, 37, " SV ", 0x4F)
       .chars(5, {13, 38}, '|')
       .chars(6, {5, 13, 21, 30, 38, 46}, '+')
-      .dashes(6, 6, 12).dashes(6, 14, 20).dashes(6, 31, 37).dashes(6, 39, 45)
+      .dashes(6, 6, 12)
+      .dashes(6, 14, 20)
+      .dashes(6, 31, 37)
+      .dashes(6, 39, 45)
       .chars(7, {5, 13, 21, 30, 46}, '|')
-      .text(8, 2, " MODIF ", 0x21).text(8, 10, " MODIF ", 0x21).text(8, 19, " NUCL ", 0x21)
-      .text(8, 28, " VERB ", 0x21).text(8, 43, " COMPL ", 0x4E)
-      .text(9, 2, "-------", 0x07).text(9, 10, "-------", 0x07).text(9, 19, "------", 0x07)
-      .text(9, 28, "------", 0x07).chars(9, {46}, '|')
-      .text(10, 4, "el", 0x70).text(10, 12, "meu", 0x70).text(10, 20, "avi", 0x70)
+      .text(8, 2, " MODIF ", 0x21)
+      .text(8, 10, " MODIF ", 0x21)
+      .text(8, 19, " NUCL ", 0x21)
+      .text(8, 28, " VERB ", 0x21)
+      .text(8, 43, " COMPL ", 0x4E)
+      .text(9, 2, "-------", 0x07)
+      .text(9, 10, "-------", 0x07)
+      .text(9, 19, "------", 0x07)
+      .text(9, 28, "------", 0x07)
+      .chars(9, {46}, '|')
+      .text(10, 4, "el", 0x70)
+      .text(10, 12, "meu", 0x70)
+      .text(10, 20, "avi", 0x70)
       .text(10, 28, "agafa", 0x70)
-      .chars(10, {38, 46, 55}, '+').dashes(10, 39, 45).dashes(10, 47, 54)
+      .chars(10, {38, 46, 55}, '+')
+      .dashes(10, 39, 45)
+      .dashes(10, 47, 54)
       .chars(11, {38, 46, 55}, '|')
-      .text(12, 35, " MODIF ", 0x21).text(12, 43, " MODIF ", 0x21).text(12, 53, " NUCL ", 0x21)
-      .text(13, 35, "-------", 0x07).text(13, 43, "-------", 0x07).text(13, 53, "------", 0x07)
-      .text(14, 37, "el", 0x70).text(14, 45, "seu", 0x70).text(14, 53, "abric", 0x70);
+      .text(12, 35, " MODIF ", 0x21)
+      .text(12, 43, " MODIF ", 0x21)
+      .text(12, 53, " NUCL ", 0x21)
+      .text(13, 35, "-------", 0x07)
+      .text(13, 43, "-------", 0x07)
+      .text(13, 53, "------", 0x07)
+      .text(14, 37, "el", 0x70)
+      .text(14, 45, "seu", 0x70)
+      .text(14, 53, "abric", 0x70);
   EXPECT_TRUE(want.matches(run.keys().shown()));
   // The frame and title of window 1 stand around it.
   EXPECT_TRUE(text_at(run.keys().shown(), 0, 30, " ──── ZORVALEN ──── ", 0x1E));
@@ -171,7 +197,8 @@ TEST_F(Analysis, TheClassListingComesBeforeTheTree) {
   EXPECT_TRUE(text_at(s, kTop + 2, kLeft + 10, "article", 0x02));
   EXPECT_TRUE(text_at(s, kTop + 4, kLeft + 11, "substantiu ", 0x02));
   EXPECT_TRUE(text_at(s, kTop + 6, kLeft + 11, "paraula desconeguda", 0x02));
-  EXPECT_TRUE(text_at(s, kTop + 8, kLeft, " Prémer una tecla per fer una anàlisi sintàctica.", 0x07));
+  EXPECT_TRUE(
+      text_at(s, kTop + 8, kLeft, " Prémer una tecla per fer una anàlisi sintàctica.", 0x07));
   EXPECT_TRUE(text_at(s, kTop + 1, kLeft + 32, "...ANALITZANT...", 0x0F));
 }
 
@@ -227,16 +254,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         dialogue_case{"CapitalIsUnknown", "El", {'s', pc::enter}, {{wc::verb, "El"}}},
         dialogue_case{"CommaAsked", ",", {'s', pc::escape}, {}},
-        dialogue_case{"SecondOccurrencePasses", "gat gat", {'s', 0, pc::scan::down, pc::enter}, {{wc::sust, "gat"}}},
+        dialogue_case{"SecondOccurrencePasses",
+                      "gat gat",
+                      {'s', 0, pc::scan::down, pc::enter},
+                      {{wc::sust, "gat"}}},
         dialogue_case{"UpperSAddsNothing", "gat", {'S', 'x'}, {}},
         dialogue_case{"EnterAddsNothing", "gat", {pc::enter, 'x'}, {}},
-        dialogue_case{"VerbAddsItsStem", "cantar", {'s', pc::enter, 'x'},
+        dialogue_case{"VerbAddsItsStem",
+                      "cantar",
+                      {'s', pc::enter, 'x'},
                       {{wc::verb, "cantar"}, {wc::verb, "cant"}}},
         dialogue_case{"VerbAr", "ar", {'s', pc::enter, 'x'}, {{wc::verb, "ar"}, {wc::verb, ""}}},
         dialogue_case{"VerbR", "r", {'s', pc::enter, 'x'}, {{wc::verb, "r"}}},
         dialogue_case{"UpperVerbNoStem", "CANTAR", {'s', pc::enter, 'x'}, {{wc::verb, "CANTAR"}}},
-        dialogue_case{"PrepositionByMenuMove", "de",
-                      {'s', 0, pc::scan::end, pc::enter, 'x'}, {{wc::prepos, "de"}}}),
+        dialogue_case{"PrepositionByMenuMove",
+                      "de",
+                      {'s', 0, pc::scan::end, pc::enter, 'x'},
+                      {{wc::prepos, "de"}}}),
     [](const auto& p) { return p.param.name; });
 
 TEST_F(Analysis, TheQuestionAboutAnUnknownWord) {

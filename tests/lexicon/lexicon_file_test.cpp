@@ -1,8 +1,6 @@
 #include "lexicon/lexicon_file.h"
 
 #include <gtest/gtest.h>
-
-#include "support/error_of.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/temp_folder.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
@@ -349,8 +348,12 @@ TEST(LoadFacts, Utf8ByteOrderMarkIsDropped) {
   EXPECT_EQ(contents(lex), (std::vector<std::string>{"sust:avi", "verb:" + "té"_cp}));
   ASSERT_EQ(load_file_text(lex, folder, "\xEF\xBB\xBFsust(\"x\")\nbad\n"), 1107);
   EXPECT_EQ(load_error_position().file_position, 10);
-  EXPECT_EQ(decode_text_file("\xEF\xBB\xBF" "ajuda\n"), "ajuda\n");
-  EXPECT_EQ(decode_text_file("\xEF\xBB\xBF" "àvia"), "àvia"_cp);
+  EXPECT_EQ(decode_text_file("\xEF\xBB\xBF"
+                             "ajuda\n"),
+            "ajuda\n");
+  EXPECT_EQ(decode_text_file("\xEF\xBB\xBF"
+                             "àvia"),
+            "àvia"_cp);
 }
 
 TEST(LoadFacts, Utf8ErrorPositionCountsCharacters) {

@@ -135,7 +135,7 @@ TEST_P(ExitAnswers, AnythingButLowerCaseSReturnsToTheMenu) {
   EXPECT_FALSE(run.run());
   const screen& s = run.keys().shown();
   EXPECT_EQ(highlighted(s), 2);
-  EXPECT_EQ(s.at(10, 30), (cell{' ', 0x00}));  // the work area is black again
+  EXPECT_EQ(s.at(10, 30), (cell{' ', 0x00}));   // the work area is black again
   EXPECT_FALSE(folder.exists("analisis.len"));  // no command ran behind the answer
 }
 

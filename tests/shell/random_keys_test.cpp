@@ -14,10 +14,10 @@ namespace {
 
 // A stroke: a character, or 0x100 + the scan code of an extended key.
 std::vector<int> random_strokes(std::mt19937& rng, int count) {
-  static const uint8_t scans[] = {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75,
-                                  77,  79, 80, 81, 82, 83, 84, 93, 94, 103, 104, 115, 116, 117,
-                                  118, 119, 132, 30, 25};
-  static const uint8_t common[] = {pc::enter, pc::escape, pc::backspace, pc::tab, 's', 'S', 'n',
+  static const uint8_t scans[] = {15,  59,  60,  61,  62,  63,  64,  65,  66, 67, 68, 71,
+                                  72,  73,  75,  77,  79,  80,  81,  82,  83, 84, 93, 94,
+                                  103, 104, 115, 116, 117, 118, 119, 132, 30, 25};
+  static const uint8_t common[] = {pc::enter, pc::escape, pc::backspace, pc::tab, 's',  'S',  'n',
                                    ' ',       'a',        'e',           'l',     0x85, 0xFA, 26};
   std::uniform_int_distribution<int> pick(0, 99);
   std::vector<int> strokes;

@@ -18,9 +18,7 @@ std::string characters(const Grid& g, int rows, int columns) {
 
 }  // namespace
 
-std::string dump_characters(const screen& s) {
-  return characters(s, screen_rows, screen_columns);
-}
+std::string dump_characters(const screen& s) { return characters(s, screen_rows, screen_columns); }
 
 std::string dump_characters(const grid_canvas& g) { return characters(g, g.rows(), g.columns()); }
 

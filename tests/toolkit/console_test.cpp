@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "support/error_of.h"
-
 #include "support/program_run.h"
 #include "toolkit/errors.h"
 #include "toolkit/scripted_terminal.h"
@@ -27,7 +26,9 @@ TEST_F(Console, TitleIsCutAndPlacedAfterTheCorner) {
   EXPECT_EQ(row_text(con.cells(), 0, 0, 7), "\xDALONGT\xBF");
   con.open_window(6, 0x07, 0x4F, "AB", 5, 0, 3, 8);
   // (8 - 1 - 2) div 2 = 2 lines after the corner.
-  EXPECT_EQ(row_text(con.cells(), 5, 0, 8), "\xDA\xC4\xC4" "AB\xC4\xC4\xBF");
+  EXPECT_EQ(row_text(con.cells(), 5, 0, 8),
+            "\xDA\xC4\xC4"
+            "AB\xC4\xC4\xBF");
 }
 
 TEST_F(Console, TextWrapsAtTheRightEdgeAndScrollsAtTheBottom) {

@@ -1,8 +1,6 @@
 #include "toolkit/files.h"
 
 #include <gtest/gtest.h>
-
-#include "support/error_of.h"
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/temp_folder.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"

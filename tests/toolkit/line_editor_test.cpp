@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         edit_case{"RightStopsAtEnd", {'a', X(s::right), 'b', 13}, "ab"},
         edit_case{"HomeEnd", {'b', X(s::home), 'a', X(s::end), 'c', 13}, "abc"},
         edit_case{"CtrlQSD", {'b', C('Q'), 's', 'a', C('Q'), 'D', 'c', 13}, "abc"},
-        edit_case{"CtrlLeftEight", {'1', '2', '3', '4', '5', '6', '7', '8', '9', X(s::ctrl_left),
-                                    'x', 13},
+        edit_case{"CtrlLeftEight",
+                  {'1', '2', '3', '4', '5', '6', '7', '8', '9', X(s::ctrl_left), 'x', 13},
                   "1x23456789"},
         edit_case{"CtrlALeftCtrlFRight",
                   {'1', '2', '3', X(s::home), C('F'), 'x', C('A'), 'y', 13},
@@ -90,8 +90,8 @@ TEST(LineEditorMemory, F8BringsBackTheRestOfTheLastAcceptedLine) {
   con.open_window(1, 0x0E, 0x1E, "", 0, 0, 25, 80);
   line_editor lines;
   term.type("el meu avi").key(13);
-  term.extended(s::f(8)).key(13);  // the whole line
-  term.type("un").extended(s::f(8)).key(13);  // the rest from the cursor on
+  term.extended(s::f(8)).key(13);                          // the whole line
+  term.type("un").extended(s::f(8)).key(13);               // the rest from the cursor on
   term.type("el meu avi gran").extended(s::f(8)).key(27);  // not longer: nothing; Esc keeps memory
   term.extended(s::f(8)).key(13);
   EXPECT_EQ(lines.read_line(con), "el meu avi");

@@ -26,9 +26,8 @@ struct letter_case {
 TEST(LetterSearch, FindsTheFirstItemByItsHotLetterOrFirstCharacter) {
   const auto& items = main_menu_items();
   const letter_case cases[] = {
-      {'A', 0}, {'a', 0},  {'E', 2},  {'e', 2},           {'C', 1},
-      {'M', 3}, {'G', 5},  {'T', 9},  {'J', {}},         {'s', 11},
-      {' ', 0}, {'-', {}}, {'Z', {}}, {'\x90', {}},
+      {'A', 0}, {'a', 0},  {'E', 2},  {'e', 2}, {'C', 1},  {'M', 3},  {'G', 5},
+      {'T', 9}, {'J', {}}, {'s', 11}, {' ', 0}, {'-', {}}, {'Z', {}}, {'\x90', {}},
   };
   for (const auto& c : cases) EXPECT_EQ(find_item_by_letter(items, c.typed), c.item) << c.typed;
   // Items without an A-Z capital are found by their very first character.
