@@ -10,7 +10,7 @@ std::string parsed_options::value_or(std::string_view name, std::string fallback
 }
 
 parsed_options parse_options(const std::vector<std::string>& args,
-                             const std::vector<option_spec>& specs) {
+                             const std::vector<option_kind>& known) {
   parsed_options result;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -30,13 +30,13 @@ parsed_options parse_options(const std::vector<std::string>& args,
     const std::size_t equals = arg.find('=');
     const std::string name =
         arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const auto spec = std::find_if(specs.begin(), specs.end(),
-                                   [&name](const option_spec& s) { return s.name == name; });
-    if (spec == specs.end()) {
+    const auto kind = std::find_if(known.begin(), known.end(),
+                                   [&name](const option_kind& s) { return s.name == name; });
+    if (kind == known.end()) {
       result.error = "unknown option --" + name;
       return result;
     }
-    if (!spec->takes_value) {
+    if (!kind->takes_value) {
       if (equals != std::string::npos) {
         result.error = "option --" + name + " takes no value";
         return result;

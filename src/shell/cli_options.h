@@ -11,7 +11,7 @@
 
 namespace zv {
 
-struct option_spec {
+struct option_kind {
   std::string_view name;  // without the leading "--"
   bool takes_value = true;
 };
@@ -26,8 +26,8 @@ struct parsed_options {
 };
 
 // A repeated option keeps its last value. "-" alone is an operand; any
-// other argument that starts with "-" must be one of `specs`.
+// other argument that starts with "-" must be one of `known`.
 parsed_options parse_options(const std::vector<std::string>& args,
-                             const std::vector<option_spec>& specs);
+                             const std::vector<option_kind>& known);
 
 }  // namespace zv

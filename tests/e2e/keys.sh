@@ -25,10 +25,10 @@ status=$(wait_exit)
 check_keys() {  # TERM LOCALE
   start_program 80 25 "$1" ZORVALEN_KEY_ECHO=1 LC_ALL="$2" LANG=
   wait_for ZORVALEN_KEY_ECHO
-  local n=0 spec name
-  while IFS='|' read -r spec name; do
+  local n=0 sequence name
+  while IFS='|' read -r sequence name; do
     n=$((n + 1))
-    if [ "${spec:0:2}" = "-l" ]; then keys -l "${spec:3}"; else keys "$spec"; fi
+    if [ "${sequence:0:2}" = "-l" ]; then keys -l "${sequence:3}"; else keys "$sequence"; fi
     wait_for "$n: $name" 5
   done <<'KEYS'
 F10|0 68 fkey(10)

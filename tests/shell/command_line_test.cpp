@@ -87,7 +87,7 @@ TEST(CommandLine, BadArgumentsExitWithTwo) {
 }
 
 TEST(CliOptions, ValuesFlagsOperandsAndTheEndOfOptions) {
-  const std::vector<option_spec> specs = {{"lexicon"}, {"format"}, {"help", false}};
+  const std::vector<option_kind> known = {{"lexicon"}, {"format"}, {"help", false}};
   struct example {
     std::vector<std::string> args;
     std::string lexicon, format;
@@ -111,7 +111,7 @@ TEST(CliOptions, ValuesFlagsOperandsAndTheEndOfOptions) {
       {{"-l", "a"}, "", "", {}, false, "unknown option -l"},
   };
   for (const example& e : examples) {
-    const parsed_options p = parse_options(e.args, specs);
+    const parsed_options p = parse_options(e.args, known);
     const std::string where = e.args.empty() ? "(none)" : e.args.front();
     EXPECT_EQ(p.error, e.error) << where;
     if (!e.error.empty()) continue;
