@@ -81,6 +81,10 @@ std::size_t decode_utf8(std::string_view text, std::size_t i, char32_t& cp) {
   return length;
 }
 
+}  // namespace
+
+char32_t cp437_to_unicode(uint8_t b) { return kGlyphs[b]; }
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -98,10 +102,6 @@ void append_utf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-}  // namespace
-
-char32_t cp437_to_unicode(uint8_t b) { return kGlyphs[b]; }
 
 uint8_t unicode_to_cp437(char32_t cp, uint8_t fallback) {
   if (cp < 0x20 || cp == 0x7F) return static_cast<uint8_t>(cp);

@@ -24,6 +24,9 @@ std::string utf8_to_cp437(std::string_view utf8);
 // 0x7F stay control characters (line feeds stay line feeds).
 std::string cp437_to_utf8(std::string_view cp437, bool pictures = false);
 
+// Appends the UTF-8 encoding of a code point.
+void append_utf8(std::string& out, char32_t cp);
+
 // True when `bytes` is valid UTF-8 and holds at least one multi-byte sequence.
 bool looks_like_utf8(std::string_view bytes);
 

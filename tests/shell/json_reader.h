@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/cp437.h"
+
 namespace zv::testing {
 
 struct json_value {
@@ -108,23 +110,6 @@ class json_reader {
     v.number = std::stod(std::string(in_.substr(from, at_ - from)));
     return true;
   }
-  static void put_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
   bool hex4(uint32_t& out) {
     if (at_ + 4 > in_.size()) return false;
     out = 0;
@@ -207,7 +192,7 @@ class json_reader {
         case 'u': {
           uint32_t cp = 0;
           if (!hex4(cp)) return fail("bad \\u escape");
-          put_utf8(out, cp);
+          append_utf8(out, cp);
           break;
         }
         default:
