@@ -16,16 +16,27 @@ cmake --build "$top/build-release" -j "$jobs" --target zorvalen
 
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$top/build" -j "$jobs"
-ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs" | tee "$top/build/ctest.log"
 
 cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZV_SANITIZE=ON \
   -DZV_BENCHMARKS=OFF
 cmake --build "$top/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" -E '^e2e_'
+  ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" -E '^e2e_' |
+  tee "$top/build-asan/ctest.log"
 
 for target in "$top"/fuzz/*_fuzz.cpp; do
   [ -e "$target" ] || continue
   bash "$top/scripts/fuzz.sh" "${FUZZ_SECONDS:-60}"
   break
 done
+
+# One closing line for both runs of the tests.
+summary() { grep -Eo 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
+total=0 failed=0
+for log in "$top/build/ctest.log" "$top/build-asan/ctest.log"; do
+  line=$(summary "$log")
+  failed=$((failed + $(echo "$line" | awk '{print $3}')))
+  total=$((total + $(echo "$line" | awk '{print $NF}')))
+done
+echo "tests: $((total - failed)) passed, $failed failed"
