@@ -73,25 +73,22 @@ screen_colours() { zv_tmux capture-pane -p -e -t zv; }
 # word-wraps can be found whole.
 screen_flat() { screen_text | tr '\n' ' ' | tr -s ' '; }
 
-# wait_for TEXT [SECONDS]: until TEXT shows on the screen.
-wait_for() {
-  local text=$1 limit=${2:-10} tries
+# wait_on SCREEN TEXT [SECONDS]: until TEXT shows in what the function
+# SCREEN prints.
+wait_on() {
+  local screen=$1 text=$2 limit=${3:-10} tries
   for ((tries = 0; tries < limit * 20; tries++)); do
-    screen_text | grep -qF -- "$text" && return 0
+    "$screen" | grep -qF -- "$text" && return 0
     sleep 0.05
   done
   fail "\"$text\" did not show within ${limit}s"
 }
 
+# wait_for TEXT [SECONDS]: until TEXT shows on the screen.
+wait_for() { wait_on screen_text "$@"; }
+
 # wait_for_flat TEXT [SECONDS]: as wait_for, across line breaks.
-wait_for_flat() {
-  local text=$1 limit=${2:-10} tries
-  for ((tries = 0; tries < limit * 20; tries++)); do
-    screen_flat | grep -qF -- "$text" && return 0
-    sleep 0.05
-  done
-  fail "\"$text\" did not show within ${limit}s"
-}
+wait_for_flat() { wait_on screen_flat "$@"; }
 
 # wait_gone TEXT [SECONDS]: until TEXT is no longer on the screen.
 wait_gone() {
