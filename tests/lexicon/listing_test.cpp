@@ -229,9 +229,7 @@ TEST_F(listing_run, EscInTheClassMenuReturnsToTheMainMenu) {
   open_listing();
   run.keys().key(pc::escape);
   const screen& s = shown();
-  EXPECT_TRUE(text_at(s, 2, 3, "──VOCABULARI──", 0x4F));
-  EXPECT_TRUE(text_at(s, 4, 3, "  Carregar    ", 0x07));
-  EXPECT_EQ(s.at(8, 30), (cell{' ', 0x00}));
+  EXPECT_TRUE(testing::main_menu_shown(s));
 }
 
 TEST_F(listing_run, CtrlZInTheClassMenuShowsItAgain) {

@@ -246,9 +246,7 @@ TEST_F(word_entry_run, EscInTheClassMenuReturnsToTheMainMenu) {
   open_entry();
   run.keys().key(pc::escape);
   const screen& s = shown();
-  EXPECT_TRUE(text_at(s, 2, 3, "──VOCABULARI──", 0x4F));
-  EXPECT_TRUE(text_at(s, 4, 3, "  Carregar    ", 0x07));
-  EXPECT_EQ(s.at(8, 30), (cell{' ', 0x00}));
+  EXPECT_TRUE(testing::main_menu_shown(s));
 }
 
 TEST_F(word_entry_run, CtrlZInTheClassMenuShowsItAgain) {

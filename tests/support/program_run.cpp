@@ -42,4 +42,12 @@ std::string row_text(const screen& s, int row, int column, int length) {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult main_menu_shown(const screen& s) {
+  if (auto r = text_at(s, 2, 3, "──VOCABULARI──", 0x4F); !r) return r;
+  if (auto r = text_at(s, 4, 3, "  Carregar    ", 0x07); !r) return r;
+  if (s.at(8, 30) != cell{' ', 0x00})
+    return ::testing::AssertionFailure() << "the work area is not black\n" << dump_attributes(s);
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace zv::testing

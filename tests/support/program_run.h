@@ -37,4 +37,8 @@ std::string row_text(const screen& s, int row, int column, int length);
 ::testing::AssertionResult text_at(const screen& s, int row, int column, std::string_view text,
                                    std::optional<uint8_t> attribute = std::nullopt);
 
+// The main menu as the loop shows it between commands: its title, item 2
+// highlighted, and the work area black.
+::testing::AssertionResult main_menu_shown(const screen& s);
+
 }  // namespace zv::testing
