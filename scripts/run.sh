@@ -6,6 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 folder=${ZORVALEN_HOME:-$top/work}
 
+bash "$top/scripts/install-deps.sh" build
 cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZV_TESTS=OFF -DZV_BENCHMARKS=OFF >/dev/null
 cmake --build "$top/build-release" --target zorvalen >/dev/null

@@ -6,7 +6,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
-bash "$top/scripts/install-test-deps.sh"
+bash "$top/scripts/install-deps.sh" build
+bash "$top/scripts/install-deps.sh" test
 
 # The run command's optimised build first: it must compile (-O3 warns
 # differently), and the end-to-end test of the run command starts it.

@@ -2,14 +2,14 @@
 # End to end: the real Apertium analyser on a short Catalan word list, its
 # output imported by the program into a lexicon file, and that lexicon used
 # by `analyse`. Runs only where lttoolbox and apertium-spa-cat are installed
-# (scripts/install-test-deps.sh installs them); elsewhere it says so and passes.
+# (scripts/install-deps.sh test installs them); elsewhere it says so and passes.
 # Usage: apertium_import.sh ZORVALEN_BINARY SOURCE_DIR
 set -euo pipefail
 bin=$1
 src=$2
 morph=/usr/share/apertium/apertium-spa-cat/cat-spa.automorf.bin
 if ! command -v lt-proc >/dev/null 2>&1 || [ ! -r "$morph" ]; then
-  echo "SKIPPED: lt-proc or $morph is not installed (scripts/install-test-deps.sh installs them)"
+  echo "SKIPPED: lt-proc or $morph is not installed (scripts/install-deps.sh test installs them)"
   exit 0
 fi
 
