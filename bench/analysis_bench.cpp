@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/sentence_search.h"
-#include "analysis/tokenizer.h"
+#include "lexicon/tokenizer.h"
 #include "support/plain_search.h"
 
 namespace zv {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/word_classes.h"
 #include "lexicon/lexicon.h"
+#include "lexicon/word_classes.h"
 
 namespace zv {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "analysis/parse_tree.h"
-#include "analysis/word_classes.h"
 #include "lexicon/lexicon.h"
+#include "lexicon/word_classes.h"
 
 namespace zv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "analysis/tokenizer.h"
+#include "lexicon/tokenizer.h"
 #include "toolkit/cp437.h"
 
 namespace zv {

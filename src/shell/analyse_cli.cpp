@@ -4,9 +4,9 @@
 
 #include "analysis/parse_tree.h"
 #include "analysis/sentence_search.h"
-#include "analysis/tokenizer.h"
-#include "analysis/word_classes.h"
 #include "lexicon/lexicon.h"
+#include "lexicon/tokenizer.h"
+#include "lexicon/word_classes.h"
 #include "shell/cli_lexicon.h"
 #include "shell/cli_options.h"
 #include "shell/tree_output.h"

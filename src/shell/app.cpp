@@ -1,16 +1,25 @@
 #include "shell/app.h"
 
-#include "analysis/analyse_command.h"
-#include "lexicon/listing.h"
-#include "lexicon/word_entry.h"
+#include "shell/analyse_command.h"
 #include "shell/file_commands.h"
+#include "shell/listing.h"
 #include "shell/text_file_command.h"
+#include "shell/word_entry.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
 #include "toolkit/key_reader.h"
 #include "toolkit/popup_menu.h"
 
 namespace zv {
+namespace {
+
+// A confirmed exit unwinds the menu loop up to run(), which turns it into
+// the exit status.
+struct program_exit {
+  int status;
+};
+
+}  // namespace
 
 const std::vector<std::string>& main_menu_items() {
   static const std::vector<std::string> items = {
@@ -92,7 +101,7 @@ bool application::exit_command() {
   con_.set_window_attr(0x0E);
   con_.new_line();
   con_.new_line();
-  con_.exit_program(0);
+  throw program_exit{0};
 }
 
 // The report stands in a red box of its own over whatever was on the

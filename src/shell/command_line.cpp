@@ -7,6 +7,7 @@
 
 #include "shell/analyse_cli.h"
 #include "shell/import_cli.h"
+#include "zv_version.h"
 
 namespace zv {
 
@@ -47,7 +48,7 @@ int run_command(const std::vector<std::string>& args, cli_io& io) {
     return exit_status::ok;
   }
   if (first == "--version") {
-    io.out << "zorvalen " << ZV_VERSION << '\n';
+    io.out << "zorvalen " << zv_version << '\n';
     return exit_status::ok;
   }
   if (first == "analyse") return analyse_command_line(rest, io);

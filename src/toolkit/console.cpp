@@ -296,6 +296,4 @@ void console::beep() {
   terminal_.beep();
 }
 
-void console::exit_program(int status) { throw program_exit{status}; }
-
 }  // namespace zv

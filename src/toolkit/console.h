@@ -16,11 +16,6 @@
 
 namespace zv {
 
-// Thrown by exit_program; the entry point turns it into the exit status.
-struct program_exit {
-  int status;
-};
-
 class console : public canvas {
  public:
   explicit console(terminal& t);
@@ -69,9 +64,6 @@ class console : public canvas {
   // (nullopt) on Ctrl-Z.
   std::optional<uint8_t> read_char();
   void beep();
-
-  // Ends the program with the given status (throws program_exit).
-  [[noreturn]] void exit_program(int status = 0);
 
  private:
   struct window;

@@ -7,8 +7,8 @@
 
 #include "analysis/grammar.h"
 #include "analysis/sentence_search.h"
-#include "analysis/tokenizer.h"
 #include "analysis/tree_display.h"
+#include "lexicon/tokenizer.h"
 #include "support/analysis_fixtures.h"
 #include "support/plain_search.h"
 #include "support/screen_dump.h"

@@ -12,10 +12,10 @@
 
 #include "analysis/parse_tree.h"
 #include "analysis/sentence_search.h"
-#include "analysis/tokenizer.h"
 #include "analysis/tree_display.h"
 #include "lexicon/lexicon.h"
 #include "lexicon/lexicon_file.h"
+#include "lexicon/tokenizer.h"
 #include "toolkit/canvas.h"
 #include "toolkit/console.h"
 #include "toolkit/cp437.h"

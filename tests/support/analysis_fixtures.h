@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/tokenizer.h"
 #include "lexicon/lexicon.h"
+#include "lexicon/tokenizer.h"
 #include "toolkit/canvas.h"
 
 namespace zv::testing {

@@ -1,4 +1,4 @@
-#include "analysis/tokenizer.h"
+#include "lexicon/tokenizer.h"
 
 #include <gtest/gtest.h>
 

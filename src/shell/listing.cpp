@@ -1,4 +1,4 @@
-#include "lexicon/listing.h"
+#include "shell/listing.h"
 
 #include <array>
 #include <string>

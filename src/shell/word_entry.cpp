@@ -1,4 +1,4 @@
-#include "lexicon/word_entry.h"
+#include "shell/word_entry.h"
 
 #include <array>
 #include <vector>

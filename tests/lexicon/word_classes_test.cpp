@@ -1,4 +1,4 @@
-#include "analysis/word_classes.h"
+#include "lexicon/word_classes.h"
 
 #include <gtest/gtest.h>
 

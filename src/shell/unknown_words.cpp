@@ -1,4 +1,4 @@
-#include "lexicon/unknown_words.h"
+#include "shell/unknown_words.h"
 
 #include <string>
 #include <vector>

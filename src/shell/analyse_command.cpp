@@ -1,9 +1,9 @@
-#include "analysis/analyse_command.h"
+#include "shell/analyse_command.h"
 
 #include "analysis/sentence_search.h"
-#include "analysis/tokenizer.h"
-#include "analysis/word_class_listing.h"
-#include "lexicon/unknown_words.h"
+#include "lexicon/tokenizer.h"
+#include "shell/unknown_words.h"
+#include "shell/word_class_listing.h"
 #include "toolkit/cp437.h"
 
 namespace zv {

@@ -1,6 +1,6 @@
-#include "analysis/word_class_listing.h"
+#include "shell/word_class_listing.h"
 
-#include "analysis/word_classes.h"
+#include "lexicon/word_classes.h"
 #include "toolkit/cp437.h"
 
 namespace zv {

@@ -10,7 +10,7 @@
 // digits after a large value) keeps only its longest well-formed prefix: the
 // point or the exponent letter that has no digits after it is not taken and
 // starts the next token.
-#include "analysis/tokenizer.h"
+#include "lexicon/tokenizer.h"
 
 #include <cstdint>
 
