@@ -1,6 +1,6 @@
 #include "analysis/grammar_chart.h"
 
-#include "analysis/tree_display.h"
+#include "analysis/display_cases.h"
 
 namespace zv {
 
@@ -14,14 +14,12 @@ grammar_chart::grammar_chart(const lexicon& lex, const std::vector<std::string>&
     f.text = w;
     f.column = i < columns.size() ? columns[i] : 0;
     f.classes = class_set::of(lex, w);
-    auto count = [&](word_class c) { return static_cast<parse_count>(lex.count(c, w)); };
-    f.nominal = count(word_class::propio) + count(word_class::sust) + count(word_class::pronom);
-    f.modifier = count(word_class::art) + count(word_class::adj) + count(word_class::adv);
-    f.rel = count(word_class::rel);
-    f.conjunc = count(word_class::conjunc);
-    f.prepos = count(word_class::prepos);
-    f.propio = count(word_class::propio);
-    f.verb = count(word_class::verb);
+    std::array<parse_count, word_class_count> in_class{};
+    for (const word_class c : all_word_classes)
+      if (f.classes.has(c)) in_class[static_cast<int>(c)] = lex.count(c, w);
+    for (std::size_t b = 0; b < branch_total; ++b)
+      for (std::size_t c = 0; c < in_class.size(); ++c)
+        f.branch_times[b] += branches.items[b].class_weight[c] * in_class[c];
   }
   const std::size_t p = n + 1;
   const end_set empty(p);
@@ -33,119 +31,151 @@ grammar_chart::grammar_chart(const lexicon& lex, const std::vector<std::string>&
   for (std::size_t i = p; i-- > 0;) compute(i);
 }
 
-// Every rule that takes a word moves on, so the results from i depend only on
-// results from positions after i, except for the empty alternatives.
-void grammar_chart::compute(std::size_t i) {
-  const std::size_t n = size();
-  const bool word_here = i < n;
-  const word_facts none{};
-  const word_facts& w = word_here ? facts_[i] : none;
-
-  // Verb phrase: verb(W), verbp(W, N), none.
-  {
-    if (word_here && w.verb > 0) {
-      vp_any_[i].set(i + 1);
-      vp_clause_[i].set(i + 1);
-      vp_verbp_any_[i] = np_any_[i + 1];
-      vp_verbp_draw_[i] = np_object_[i + 1];
-      vp_any_[i] |= np_any_[i + 1];
-      vp_clause_[i] |= np_object_[i + 1];
-    }
-    vp_any_[i].set(i);
-    vp_first_[i] = vp_clause_[i];
-    vp_first_[i].set(i);
-  }
-
-  // Complement: relcl(W, V) for a rel or conjunc word, apos(W, N), a lone
-  // word as relcl(W, none), none.
-  {
-    if (word_here) {
-      const parse_count clause_words = w.rel + w.conjunc;
-      if (clause_words > 0) {
-        c_relcl_any_[i] |= vp_any_[i + 1];
-        if (lone_complement_matches(w.classes)) c_relcl_draw_[i].set(i + 1);
-        if (clause_complement_matches(w.classes)) c_relcl_draw_[i] |= vp_clause_[i + 1];
-      }
-      if (w.prepos > 0) {
-        c_apos_any_[i] = np_any_[i + 1];
-        if (apos_complement_matches(w.classes)) c_apos_draw_[i] = np_object_[i + 1];
-      }
-      const parse_count lone = w.modifier + w.propio + w.nominal;
-      if (lone > 0) {
-        c_relcl_any_[i].set(i + 1);
-        if (lone_complement_matches(w.classes)) c_relcl_draw_[i].set(i + 1);
-      }
-    }
-    c_any_[i] = c_relcl_any_[i];
-    c_any_[i] |= c_apos_any_[i];
-    c_any_[i].set(i);
-  }
-
-  // Noun phrase: a nominal head, then a modifier head, each after a
-  // determiner (a modifier or a preposition) or none; then none.
-  {
-    for (int head_kind = 0; head_kind < 2; ++head_kind) {
-      for (int with_det = 1; with_det >= 0; --with_det) {
-        const std::size_t e = i + static_cast<std::size_t>(with_det);
-        if (e >= n) continue;
-        const word_facts& h = facts_[e];
-        const parse_count det_times = with_det ? w.modifier + w.prepos : 1;
-        const parse_count times = mul_counts(det_times, head_kind == 0 ? h.nominal : h.modifier);
-        if (times == 0) continue;
-        const std::size_t c = e + 1;
-        np_any_[i] |= c_any_[c];
-        const class_set det = with_det ? w.classes : class_set{};
-        for (const int role : {0, 1}) {
-          end_set& target = role == 0 ? np_subject_[i] : np_object_[i];
-          // The subject falls back on the empty case when no case matches.
-          const bool fallback = role == 0;
-          if (noun_phrase_case_matches(role, with_det, det, h.classes, link_kind::no_complement) ||
-              fallback)
-            target.set(c);
-          if (noun_phrase_case_matches(role, with_det, det, h.classes, link_kind::relcl))
-            target |= c_relcl_draw_[c];
-          else if (fallback)
-            target |= c_relcl_any_[c];
-          if (noun_phrase_case_matches(role, with_det, det, h.classes, link_kind::apos))
-            target |= c_apos_draw_[c];
-          else if (fallback)
-            target |= c_apos_any_[c];
-        }
-      }
-    }
-    np_any_[i].set(i);
-    np_subject_[i].set(i);  // the empty subject
+const end_set& grammar_chart::any_ends(rule r, std::size_t j) const {
+  switch (r) {
+    case rule::noun_phrase:
+      return np_any_[j];
+    case rule::noun_complement:
+      return c_any_[j];
+    case rule::verb_phrase:
+      return vp_any_[j];
+    default:
+      return single_[j];  // the determiner, which no rule runs after a word
   }
 }
 
-// The same recurrences as the rules, on numbers: each alternative adds its
+const end_set& grammar_chart::ends_after_word(rule r, std::size_t j, bool drawable) const {
+  if (!drawable) return any_ends(r, j);
+  return r == rule::verb_phrase ? vp_clause_[j] : np_object_[j];
+}
+
+// Every rule that takes a word moves on, so the results from i depend only on
+// results from positions after i, except for the empty alternatives and the
+// determiner, which the noun phrase reads at its own start.
+void grammar_chart::compute(std::size_t i) {
+  const std::size_t n = size();
+  const bool word_here = i < n;
+
+  // Verb phrase: verb(W) is drawn as one leaf, verbp(W, N) when its object
+  // can be drawn.
+  for (const branch& b : branches_of(rule::verb_phrase)) {
+    if (!b.takes_word) {
+      vp_any_[i].set(i);
+      continue;
+    }
+    if (!word_here || facts_[i].times(b) == 0) continue;
+    if (b.after) {
+      vp_verbp_any_[i] |= ends_after_word(*b.after, i + 1, false);
+      vp_verbp_draw_[i] |= ends_after_word(*b.after, i + 1, true);
+      vp_any_[i] |= ends_after_word(*b.after, i + 1, false);
+      vp_clause_[i] |= ends_after_word(*b.after, i + 1, true);
+    } else {
+      vp_any_[i].set(i + 1);
+      vp_clause_[i].set(i + 1);
+    }
+  }
+  vp_first_[i] = vp_clause_[i];
+  vp_first_[i].set(i);
+
+  // Complement: relcl with a clause, apos, relcl of a lone word, none.
+  for (const branch& b : branches_of(rule::noun_complement)) {
+    if (!b.takes_word) {
+      c_any_[i].set(i);
+      continue;
+    }
+    if (!word_here || facts_[i].times(b) == 0) continue;
+    const class_set& w = facts_[i].classes;
+    if (b.builds == production::apos) {
+      c_apos_any_[i] |= ends_after_word(*b.after, i + 1, false);
+      if (apos_complement_matches(w)) c_apos_draw_[i] |= ends_after_word(*b.after, i + 1, true);
+      continue;
+    }
+    // A relcl, with or without a clause; one whose clause is none is drawn
+    // like a lone word.
+    if (b.after) {
+      c_relcl_any_[i] |= ends_after_word(*b.after, i + 1, false);
+      if (clause_complement_matches(w)) c_relcl_draw_[i] |= ends_after_word(*b.after, i + 1, true);
+    } else {
+      c_relcl_any_[i].set(i + 1);
+    }
+    if (lone_complement_matches(w)) c_relcl_draw_[i].set(i + 1);
+  }
+  c_any_[i] |= c_relcl_any_[i];
+  c_any_[i] |= c_apos_any_[i];
+
+  // Noun phrase: each head alternative after each determiner result, then
+  // none.
+  for (const branch& b : branches_of(rule::noun_phrase)) {
+    if (!b.takes_word) {
+      np_any_[i].set(i);
+      np_subject_[i].set(i);  // the empty subject
+      continue;
+    }
+    for (const branch& d : branches_of(*b.before)) {
+      const std::size_t e = i + (d.takes_word ? 1 : 0);
+      if (e >= n) continue;  // the determiner leaves the head's word
+      const parse_count det_times = d.takes_word ? facts_[i].times(d) : 1;
+      const word_facts& h = facts_[e];
+      if (mul_counts(det_times, h.times(b)) == 0) continue;
+      const std::size_t c = e + 1;
+      np_any_[i] |= any_ends(*b.after, c);
+      const class_set det = d.takes_word ? facts_[i].classes : class_set{};
+      for (const int role : {0, 1}) {
+        end_set& target = role == 0 ? np_subject_[i] : np_object_[i];
+        // The subject falls back on the empty case when no case matches.
+        const bool fallback = role == 0;
+        auto matches = [&](part_need p) {
+          return noun_phrase_case_matches(role, d.takes_word, det, h.classes, p);
+        };
+        if (matches(part_need::none) || fallback) target.set(c);
+        if (matches(part_need::relcl))
+          target |= c_relcl_draw_[c];
+        else if (fallback)
+          target |= c_relcl_any_[c];
+        if (matches(part_need::apos))
+          target |= c_apos_draw_[c];
+        else if (fallback)
+          target |= c_apos_any_[c];
+      }
+    }
+  }
+}
+
+// The same recurrences as the rules, on numbers: each branch adds its
 // repetitions times the weight of what it leads to.
 grammar_chart::weights grammar_chart::weigh(const std::vector<parse_count>& after_end) const {
   const std::size_t n = size(), p = positions();
   weights w{std::vector<parse_count>(p, 0), std::vector<parse_count>(p, 0),
             std::vector<parse_count>(p, 0)};
+  auto of = [&](rule r) -> std::vector<parse_count>& {
+    return r == rule::noun_phrase       ? w.noun_phrase
+           : r == rule::noun_complement ? w.complement
+                                        : w.verb_phrase;
+  };
+  // What follows a branch's word at j: its rule after, or the rest.
+  auto then = [&](const branch& b, std::size_t j) {
+    return b.after ? of(*b.after)[j] : after_end[j];
+  };
   for (std::size_t i = p; i-- > 0;) {
-    parse_count vp = after_end[i], c = after_end[i], np = after_end[i];
-    if (i < n) {
-      const word_facts& f = facts_[i];
-      vp = add_counts(vp, mul_counts(f.verb, add_counts(after_end[i + 1], w.noun_phrase[i + 1])));
-      c = add_counts(c, mul_counts(f.rel + f.conjunc, w.verb_phrase[i + 1]));
-      c = add_counts(c, mul_counts(f.prepos, w.noun_phrase[i + 1]));
-      c = add_counts(c, mul_counts(f.modifier + f.propio + f.nominal, after_end[i + 1]));
-    }
-    w.verb_phrase[i] = vp;
-    w.complement[i] = c;
-    for (int head_kind = 0; head_kind < 2; ++head_kind) {
-      for (int with_det = 1; with_det >= 0; --with_det) {
-        const std::size_t e = i + static_cast<std::size_t>(with_det);
-        if (e >= n) continue;
-        const parse_count det_times = with_det ? facts_[i].modifier + facts_[i].prepos : 1;
-        const parse_count times =
-            mul_counts(det_times, head_kind == 0 ? facts_[e].nominal : facts_[e].modifier);
-        np = add_counts(np, mul_counts(times, w.complement[e + 1]));
+    for (const rule r : {rule::verb_phrase, rule::noun_complement, rule::noun_phrase}) {
+      parse_count total = 0;
+      for (const branch& b : branches_of(r)) {
+        if (!b.takes_word) {
+          total = add_counts(total, after_end[i]);
+        } else if (!b.before) {
+          if (i < n) total = add_counts(total, mul_counts(facts_[i].times(b), then(b, i + 1)));
+        } else {
+          for (const branch& d : branches_of(*b.before)) {
+            const std::size_t e = i + (d.takes_word ? 1 : 0);
+            if (e >= n) continue;
+            const parse_count det_times = d.takes_word ? facts_[i].times(d) : 1;
+            const parse_count times = mul_counts(det_times, facts_[e].times(b));
+            total = add_counts(total, mul_counts(times, then(b, e + 1)));
+          }
+        }
       }
+      of(r)[i] = total;
     }
-    w.noun_phrase[i] = np;
   }
   return w;
 }

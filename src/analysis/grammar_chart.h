@@ -5,11 +5,13 @@
 // the tree display can draw), and how many results (counted with their
 // repetitions: a test succeeds once per equal lexicon entry) cover each run.
 // Searches use it to leave out every branch that cannot use all the words.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/grammar_rules.h"
 #include "lexicon/lexicon.h"
 #include "lexicon/word_classes.h"
 
@@ -54,13 +56,14 @@ class end_set {
   std::vector<uint64_t> bits_;
 };
 
-// One word of the sentence: its text, column, classes and how many times each
-// of the grammar's tests succeeds on it.
+// One word of the sentence: its text, column, classes and how many times the
+// test of each branch of the grammar succeeds on it.
 struct word_facts {
   std::string_view text;
   int column = 0;
   class_set classes;
-  parse_count nominal = 0, modifier = 0, rel = 0, conjunc = 0, prepos = 0, propio = 0, verb = 0;
+  std::array<parse_count, branch_total> branch_times{};
+  parse_count times(const branch& b) const { return branch_times[b.index]; }
 };
 
 // The complement's results come in three groups: relcl (with a clause, or a
@@ -106,6 +109,11 @@ class grammar_chart {
 
  private:
   void compute(std::size_t i);
+  // Ends of all results of a rule from position j.
+  const end_set& any_ends(rule r, std::size_t j) const;
+  // Ends of the results of a rule that follows a word (the object of a verbp
+  // or an apos, the clause of a relcl): all, or those the display can draw.
+  const end_set& ends_after_word(rule r, std::size_t j, bool drawable) const;
 
   std::vector<word_facts> facts_;
   std::vector<end_set> single_;

@@ -1,6 +1,6 @@
 #include "analysis/grammar_walk.h"
 
-#include "analysis/tree_display.h"
+#include "analysis/display_cases.h"
 
 namespace zv {
 
@@ -40,10 +40,14 @@ const end_set& grammar_walk::noun_ends(std::size_t i, np_need n) const {
 }
 
 bool grammar_walk::verb_reaches(std::size_t i, verb_need n) const {
-  if (i < chart_.size() && chart_.word(i).verb > 0) {
-    if (n.verb && reaches(i + 1)) return true;
-    if (n.verbp != need::off && reaches(chart_.verbp_ends(i, n.verbp == need::drawable)))
-      return true;
+  if (i < chart_.size()) {
+    for (const branch& b : branches_of(rule::verb_phrase)) {
+      if (!b.takes_word || chart_.word(i).times(b) == 0) continue;
+      if (!b.after && n.verb && reaches(i + 1)) return true;
+      if (b.after && n.verbp != need::off &&
+          reaches(chart_.verbp_ends(i, n.verbp == need::drawable)))
+        return true;
+    }
   }
   return n.none && reaches(i);
 }
@@ -62,112 +66,138 @@ complement_need complement_for(np_need n, bool with_det, const class_set& det,
                                const class_set& head) {
   if (n == np_need::any) return {};
   const int role = n == np_need::subject ? 0 : 1;
-  auto wants = [&](link_kind k) {
-    if (noun_phrase_case_matches(role, with_det, det, head, k)) return need::drawable;
+  auto matches = [&](part_need p) {
+    return noun_phrase_case_matches(role, with_det, det, head, p);
+  };
+  auto wants = [&](part_need p) {
+    if (matches(p)) return need::drawable;
     return role == 0 ? need::any : need::off;  // the subject's empty case takes the rest
   };
   complement_need c;
-  c.relcl = wants(link_kind::relcl);
-  c.apos = wants(link_kind::apos);
-  c.none =
-      role == 0 || noun_phrase_case_matches(role, with_det, det, head, link_kind::no_complement);
+  c.relcl = wants(part_need::relcl);
+  c.apos = wants(part_need::apos);
+  c.none = role == 0 || matches(part_need::none);
   return c;
 }
 
 }  // namespace
 
+// Each head alternative after each result of the determiner, then none.
 bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
   const std::size_t words = chart_.size();
-  for (int head_kind = 0; head_kind < 2; ++head_kind) {
-    for (int with_det = 1; with_det >= 0; --with_det) {
-      const std::size_t e = i + static_cast<std::size_t>(with_det);
-      if (e >= words) continue;
+  for (const branch& b : branches_of(rule::noun_phrase)) {
+    if (!b.takes_word) {
+      if (n != np_need::object && reaches(i)) {
+        chain_.push_back({link_kind::no_noun_phrase, false, {}, {}});
+        const bool stop = k(i);
+        chain_.pop_back();
+        return stop;
+      }
+      return leave_out(weights_.after_end[i]);
+    }
+    for (const branch& d : branches_of(*b.before)) {
+      const bool with_det = d.takes_word;
+      const std::size_t e = i + (with_det ? 1 : 0);
+      if (e >= words) continue;  // the determiner leaves the head's word
       const word_facts& h = chart_.word(e);
-      const parse_count det_times = with_det ? chart_.word(i).modifier + chart_.word(i).prepos : 1;
-      const parse_count times = mul_counts(det_times, head_kind == 0 ? h.nominal : h.modifier);
+      const parse_count det_times = with_det ? chart_.word(i).times(d) : 1;
+      const parse_count times = mul_counts(det_times, h.times(b));
       if (times == 0) continue;
       const class_set det = with_det ? chart_.word(i).classes : class_set{};
       const complement_need cn = complement_for(n, with_det, det, h.classes);
       const std::size_t c = e + 1;
       if (complement_reaches(c, cn)) {
-        chain_link l{link_kind::nounp, with_det == 1, with_det ? word_at(i) : chain_word{},
-                     word_at(e)};
+        chain_link l{link_kind::nounp, with_det, with_det ? word_at(i) : chain_word{}, word_at(e)};
         if (push_and_repeat(l, times, [&] { return complement(c, cn, k); })) return true;
       } else if (leave_out(mul_counts(times, weights_.complement[c]))) {
         return true;
       }
     }
   }
-  if (n != np_need::object && reaches(i)) {
-    chain_.push_back({link_kind::no_noun_phrase, false, {}, {}});
-    const bool stop = k(i);
-    chain_.pop_back();
-    return stop;
-  }
-  return leave_out(weights_.after_end[i]);
+  return false;
 }
 
+// A relcl with a clause, an apos, a relcl of a lone word, then none.
 bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuation k) {
-  if (i < chart_.size()) {
+  for (const branch& b : branches_of(rule::noun_complement)) {
+    if (!b.takes_word) {
+      if (n.none && reaches(i)) {
+        chain_.push_back({link_kind::no_complement, false, {}, {}});
+        const bool stop = k(i);
+        chain_.pop_back();
+        return stop;
+      }
+      return leave_out(weights_.after_end[i]);
+    }
+    if (i >= chart_.size()) continue;
     const word_facts& w = chart_.word(i);
+    const parse_count times = w.times(b);
+    if (times == 0) continue;
+    if (b.builds == production::apos) {
+      const np_need nn = n.apos == need::drawable ? np_need::object : np_need::any;
+      const bool wanted =
+          n.apos == need::any || (n.apos == need::drawable && apos_complement_matches(w.classes));
+      if (wanted && reaches(noun_ends(i + 1, nn))) {
+        const chain_link l{link_kind::apos, false, {}, word_at(i)};
+        if (push_and_repeat(l, times, [&] { return noun_phrase(i + 1, nn, k); })) return true;
+      } else if (leave_out(mul_counts(times, weights_.noun_phrase[i + 1]))) {
+        return true;
+      }
+      continue;
+    }
     const chain_link here{link_kind::relcl, false, {}, word_at(i)};
-    const parse_count clause_times = w.rel + w.conjunc;
-    if (clause_times > 0) {
+    if (b.after) {  // with a clause
       verb_need vn = any_verb_phrase;
       if (n.relcl == need::drawable) {
         const bool clause = clause_complement_matches(w.classes);
         vn = {lone_complement_matches(w.classes), clause, clause ? need::drawable : need::off};
       }
       if (n.relcl != need::off && verb_reaches(i + 1, vn)) {
-        if (push_and_repeat(here, clause_times, [&] { return verb_phrase(i + 1, vn, k); }))
-          return true;
-      } else if (leave_out(mul_counts(clause_times, weights_.verb_phrase[i + 1]))) {
+        if (push_and_repeat(here, times, [&] { return verb_phrase(i + 1, vn, k); })) return true;
+      } else if (leave_out(mul_counts(times, weights_.verb_phrase[i + 1]))) {
         return true;
       }
+      continue;
     }
-    if (w.prepos > 0) {
-      const np_need nn = n.apos == need::drawable ? np_need::object : np_need::any;
-      const bool wanted =
-          n.apos == need::any || (n.apos == need::drawable && apos_complement_matches(w.classes));
-      if (wanted && reaches(noun_ends(i + 1, nn))) {
-        const chain_link l{link_kind::apos, false, {}, word_at(i)};
-        if (push_and_repeat(l, w.prepos, [&] { return noun_phrase(i + 1, nn, k); })) return true;
-      } else if (leave_out(mul_counts(w.prepos, weights_.noun_phrase[i + 1]))) {
-        return true;
-      }
-    }
-    const parse_count lone_times = w.modifier + w.propio + w.nominal;
-    if (lone_times > 0) {
-      const bool wanted =
-          n.relcl == need::any || (n.relcl == need::drawable && lone_complement_matches(w.classes));
-      if (wanted && reaches(i + 1)) {
-        chain_.push_back(here);
-        const bool stop = push_and_repeat({link_kind::no_verb_phrase, false, {}, {}}, lone_times,
-                                          [&] { return k(i + 1); });
-        chain_.pop_back();
-        if (stop) return true;
-      } else if (leave_out(mul_counts(lone_times, weights_.after_end[i + 1]))) {
-        return true;
-      }
-    }
-  }
-  if (n.none && reaches(i)) {
-    chain_.push_back({link_kind::no_complement, false, {}, {}});
-    const bool stop = k(i);
-    chain_.pop_back();
-    return stop;
-  }
-  return leave_out(weights_.after_end[i]);
-}
-
-bool grammar_walk::verb_phrase(std::size_t i, verb_need n, walk_continuation k) {
-  if (i < chart_.size() && chart_.word(i).verb > 0) {
-    const parse_count times = chart_.word(i).verb;
-    const chain_link verb{link_kind::verb, false, {}, word_at(i)};
-    if (n.verb && reaches(i + 1)) {
-      if (push_and_repeat(verb, times, [&] { return k(i + 1); })) return true;
+    // A lone word: its clause is none.
+    const bool wanted =
+        n.relcl == need::any || (n.relcl == need::drawable && lone_complement_matches(w.classes));
+    if (wanted && reaches(i + 1)) {
+      chain_.push_back(here);
+      const bool stop = push_and_repeat({link_kind::no_verb_phrase, false, {}, {}}, times,
+                                        [&] { return k(i + 1); });
+      chain_.pop_back();
+      if (stop) return true;
     } else if (leave_out(mul_counts(times, weights_.after_end[i + 1]))) {
       return true;
+    }
+  }
+  return false;
+}
+
+// verb(W), verbp(W, N), then none.
+bool grammar_walk::verb_phrase(std::size_t i, verb_need n, walk_continuation k) {
+  for (const branch& b : branches_of(rule::verb_phrase)) {
+    if (!b.takes_word) {
+      if (n.none && reaches(i)) {
+        chain_.push_back({link_kind::no_verb_phrase, false, {}, {}});
+        const bool stop = k(i);
+        chain_.pop_back();
+        return stop;
+      }
+      return leave_out(weights_.after_end[i]);
+    }
+    if (i >= chart_.size()) continue;
+    const parse_count times = chart_.word(i).times(b);
+    if (times == 0) continue;
+    if (!b.after) {
+      const chain_link verb{link_kind::verb, false, {}, word_at(i)};
+      if (n.verb && reaches(i + 1)) {
+        if (push_and_repeat(verb, times, [&] { return k(i + 1); })) return true;
+      } else if (leave_out(mul_counts(times, weights_.after_end[i + 1]))) {
+        return true;
+      }
+      continue;
     }
     const np_need nn = n.verbp == need::drawable ? np_need::object : np_need::any;
     if (n.verbp != need::off && reaches(noun_ends(i + 1, nn))) {
@@ -177,13 +207,7 @@ bool grammar_walk::verb_phrase(std::size_t i, verb_need n, walk_continuation k) 
       return true;
     }
   }
-  if (n.none && reaches(i)) {
-    chain_.push_back({link_kind::no_verb_phrase, false, {}, {}});
-    const bool stop = k(i);
-    chain_.pop_back();
-    return stop;
-  }
-  return leave_out(weights_.after_end[i]);
+  return false;
 }
 
 }  // namespace zv

@@ -43,109 +43,13 @@
 #include <array>
 #include <optional>
 
+#include "analysis/display_cases.h"
 #include "analysis/drawing.h"
 
 namespace zv {
 namespace {
 
-enum class shape : uint8_t { one_leaf, two_leaves, leaf_and_subtree, two_leaves_and_subtree };
-
-enum class det_need : uint8_t { none, determ };
-enum class comp_need : uint8_t { none, relcl, apos, relcl_no_clause, any_relcl };
-
-using condition = bool (*)(const class_set& det, const class_set& word);
-
-struct case_rule {
-  const char* name;
-  det_need det;
-  comp_need comp;
-  condition holds;
-  const char* det_label;   // two-leaf shapes
-  const char* word_label;  // the head, or the word of a complement or verb
-  const char* node_label;  // nullptr: the case draws a lone leaf (K1-K4)
-  uint8_t attribute;
-};
-
-bool nominal_head(const class_set&, const class_set& h) { return h.nominal(); }
-bool not_nominal_head(const class_set&, const class_set& h) { return !h.nominal(); }
-bool modifier_head(const class_set&, const class_set& h) { return h.modifier(); }
-bool nominal_head_modifier_det(const class_set& d, const class_set& h) {
-  return h.nominal() && d.modifier();
-}
-bool prepos_det(const class_set& d, const class_set&) { return d.has(word_class::prepos); }
-bool adv_det_adv_head(const class_set& d, const class_set& h) {
-  return d.has(word_class::adv) && h.has(word_class::adv);
-}
-bool adv_head(const class_set&, const class_set& h) { return h.has(word_class::adv); }
-bool adj_head(const class_set&, const class_set& h) { return h.has(word_class::adj); }
-bool adv_head_modifier_det(const class_set& d, const class_set& h) {
-  return h.has(word_class::adv) && d.modifier();
-}
-bool adj_head_adv_det(const class_set& d, const class_set& h) {
-  return h.has(word_class::adj) && d.has(word_class::adv);
-}
-bool modifier_word(const class_set&, const class_set& w) { return w.modifier(); }
-bool propio_word(const class_set&, const class_set& w) { return w.has(word_class::propio); }
-bool reflexive_word(const class_set&, const class_set& w) { return w.nominal() && w.reflexive(); }
-bool nominal_word(const class_set&, const class_set& w) { return w.nominal(); }
-bool rel_word(const class_set&, const class_set& w) { return w.has(word_class::rel); }
-bool conjunc_word(const class_set&, const class_set& w) { return w.has(word_class::conjunc); }
-bool prepos_word(const class_set&, const class_set& w) { return w.has(word_class::prepos); }
-
-constexpr uint8_t red_white = 0x4F, red_yellow = 0x4E, magenta = 0x5E, root_attr = 0x70;
-
-const std::array<case_rule, 9> subject_cases = {{
-    {"S1", det_need::none, comp_need::none, not_nominal_head, nullptr, " ??? ", " ? ", red_white},
-    {"S2", det_need::none, comp_need::none, nominal_head, nullptr, " NUCL ", " SN ", red_white},
-    {"S3", det_need::determ, comp_need::none, nominal_head_modifier_det, " MODIF ", " NUCL ",
-     " SN ", red_white},
-    {"S4", det_need::determ, comp_need::none, prepos_det, " PREP ", " * ", " COMPL ", red_yellow},
-    {"S5", det_need::none, comp_need::relcl, nominal_head, nullptr, " SUBS ", " SN ", red_white},
-    {"S6", det_need::none, comp_need::apos, nominal_head, nullptr, " SUBS ", " SN ", red_white},
-    {"S7", det_need::determ, comp_need::relcl, modifier_head, " MODIF ", " MODIF ", " SN ",
-     red_white},
-    {"S8", det_need::determ, comp_need::relcl, nominal_head, " MODIF ", " NUCL ", " SN ",
-     red_white},
-    {"S9", det_need::determ, comp_need::apos, nominal_head, " MODIF ", " NUCL ", " SN ", red_white},
-}};
-
-const std::array<case_rule, 11> object_cases = {{
-    {"O1", det_need::none, comp_need::none, nominal_head, nullptr, " SUBS ", " COMPL ", red_yellow},
-    {"O2", det_need::determ, comp_need::none, nominal_head_modifier_det, " MODIF ", " SUBS ",
-     " COMPL ", red_yellow},
-    {"O3", det_need::determ, comp_need::none, prepos_det, " PREP ", " * ", " COMPL ", red_yellow},
-    {"O4", det_need::none, comp_need::relcl, nominal_head, nullptr, " SUBS ", " COMPL ", red_white},
-    {"O5", det_need::determ, comp_need::relcl, modifier_head, " MODIF ", " MODIF ", " COMPL ",
-     red_yellow},
-    {"O6", det_need::determ, comp_need::relcl, nominal_head, " MODIF ", " NUCL ", " COMPL ",
-     red_yellow},
-    {"O7", det_need::determ, comp_need::none, adv_det_adv_head, " ADV ", " ADV ", " COMPL ",
-     red_yellow},
-    {"O8", det_need::none, comp_need::none, adv_head, nullptr, " ADV ", " COMPL ", red_yellow},
-    {"O9", det_need::none, comp_need::none, adj_head, nullptr, " ADJ ", " PN ", red_white},
-    {"O10", det_need::determ, comp_need::none, adv_head_modifier_det, " DET ", " ADV ", " COMPL ",
-     red_yellow},
-    {"O11", det_need::determ, comp_need::none, adj_head_adv_det, " ADV ", " DET ", " COMPL ",
-     red_yellow},
-}};
-
-const std::array<case_rule, 7> complement_cases = {{
-    {"K1", det_need::none, comp_need::relcl_no_clause, modifier_word, nullptr, " COMPL ", nullptr,
-     0},
-    {"K2", det_need::none, comp_need::relcl_no_clause, propio_word, nullptr, " COMPL ", nullptr, 0},
-    {"K3", det_need::none, comp_need::relcl_no_clause, reflexive_word, nullptr, " REFL ", nullptr,
-     0},
-    {"K4", det_need::none, comp_need::relcl_no_clause, nominal_word, nullptr, " NUCL ", nullptr, 0},
-    {"K5", det_need::none, comp_need::any_relcl, rel_word, nullptr, " REL", " CLREL ", magenta},
-    {"K6", det_need::none, comp_need::any_relcl, conjunc_word, nullptr, " CONJ ", " CLCONJ ",
-     magenta},
-    {"K7", det_need::none, comp_need::apos, prepos_word, nullptr, " NEXE ", " SP ", magenta},
-}};
-
-const case_rule verb_case{"V1",    det_need::none, comp_need::none, nullptr,
-                          nullptr, " VERB ",       " SV ",          red_white};
-const case_rule verbp_case{"V2",    det_need::none, comp_need::none, nullptr,
-                           nullptr, " VERB ",       " SV ",          red_white};
+constexpr uint8_t root_attr = 0x70;
 
 std::string trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(' ');
@@ -154,28 +58,70 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// What the search can do at each link of a chain: the cases that succeed,
-// in table order, and the column every success reports.
-// At most as many cases as the longest table (O1-O11) can succeed.
+// The cases of a link that succeed, in table order. At most as many as the
+// longest table holds.
 class case_list {
  public:
-  void push_back(const case_rule* r) { rules_[size_++] = r; }
+  void push_back(const display_case* c) { cases_[size_++] = c; }
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
-  const case_rule* front() const { return rules_[0]; }
-  const case_rule* operator[](std::size_t i) const { return rules_[i]; }
+  const display_case& front() const { return *cases_[0]; }
+  const display_case& operator[](std::size_t i) const { return *cases_[i]; }
 
  private:
-  std::array<const case_rule*, 11> rules_{};
+  std::array<const display_case*, most_cases> cases_{};
   std::size_t size_ = 0;
 };
 
-struct link_plan {
-  case_list cases;
-  bool serves = false;  // some case succeeds (S10 and the empty cases included)
-  int column = 0;
+// Where the cells of a link's drawing go; every case of the link that
+// succeeds has the same shape, so one layout serves them all.
+struct link_layout {
+  shape form = shape::one_leaf;
+  int row = 0;          // the node label's row
+  int column = 0;       // the node column, which the parent links to
+  int leaf_row = 0;     // the row of the leaves and of the sub-phrase's node
+  int word_column = 0;  // the head, or the word of a complement or verb
+  int det_column = 0;   // shapes with a determiner
+  int sub_column = 0;   // shapes with a subtree: the sub-phrase's node column
 };
 
+link_layout layout_of(shape form, int row, int level_height, const chain_link& l, int sub_column) {
+  link_layout g{form, row, 0, row + level_height, l.word.column, l.det.column, sub_column};
+  switch (form) {
+    case shape::lone_leaf:
+      g.column = l.word.column;
+      g.leaf_row = row;
+      break;
+    case shape::one_leaf:
+      g.column = l.word.column;
+      g.leaf_row = row + level_height / 2;
+      break;
+    case shape::two_leaves:
+      g.column = (l.det.column + l.word.column) / 2;
+      break;
+    case shape::leaf_and_subtree:
+      g.column = (l.word.column + sub_column) / 2;
+      break;
+    case shape::two_leaves_and_subtree:
+      g.column = (l.det.column + l.word.column + sub_column) / 3;
+      break;
+  }
+  return g;
+}
+
+// What the search can do at one link: fail, take the empty case (nothing
+// drawn, on the first level only), or draw one of its succeeding cases.
+enum class link_outcome : uint8_t { fails, empty_case, drawn };
+
+struct link_plan {
+  link_outcome outcome = link_outcome::fails;
+  case_list cases;     // drawn: the succeeding cases
+  link_layout layout;  // drawn: where they put their cells
+  int column = 0;      // the column every success reports
+};
+
+// The plan of every link of a chain, computed once from the last link up
+// (a case with a subtree needs the plan of the link below it).
 class chain_plan {
  public:
   // `role` is the role of the chain's first link when it is a noun phrase.
@@ -187,106 +133,73 @@ class chain_plan {
   }
 
   const link_plan& at(std::size_t k) const { return plans_[k]; }
+  bool succeeds(std::size_t k) const { return plans_[k].outcome != link_outcome::fails; }
   int row(std::size_t k) const { return first_row_ + static_cast<int>(k) * h_; }
-  int level_height() const { return h_; }
   const chain_link& link(std::size_t k) const { return chain_[k]; }
 
  private:
-  // Whether link k is drawn by a case with a sub-phrase (the link after it).
-  bool sub_serves(std::size_t k) const { return k + 1 < plans_.size() && plans_[k + 1].serves; }
+  bool sub_succeeds(std::size_t k) const { return k + 1 < plans_.size() && succeeds(k + 1); }
+
+  // A case of link k that holds succeeds unless its subtree cannot be drawn.
+  void consider(std::size_t k, const display_case& c, const class_set& det) {
+    if (!c.holds(det, chain_[k].word.classes)) return;
+    if (has_subtree(c.form) && !sub_succeeds(k)) return;
+    plans_[k].cases.push_back(&c);
+  }
 
   void plan(std::size_t k, int role) {
     const chain_link& l = chain_[k];
     link_plan& p = plans_[k];
+    bool some_case_fits = false;  // by shape and conditions, subtree aside
     switch (l.kind) {
-      case link_kind::no_noun_phrase:
-      case link_kind::nounp:
-        plan_noun_phrase(k, role, p);
+      case link_kind::nounp: {
+        const link_kind comp = chain_[k + 1].kind;
+        const part_need part = comp == link_kind::relcl  ? part_need::relcl
+                               : comp == link_kind::apos ? part_need::apos
+                                                         : part_need::none;
+        for (const display_case& c : role == 0 ? subject_cases() : object_cases()) {
+          if (has_determiner(c.form) != l.has_det || c.part != part) continue;
+          if (c.holds(l.det.classes, l.word.classes)) some_case_fits = true;
+          consider(k, c, l.det.classes);
+        }
         break;
+      }
       case link_kind::relcl:
-      case link_kind::apos:
-        plan_complement(k, p);
+      case link_kind::apos: {
+        const bool no_clause =
+            l.kind == link_kind::relcl && chain_[k + 1].kind == link_kind::no_verb_phrase;
+        for (const display_case& c : complement_cases()) {
+          const bool fits = (c.part == part_need::relcl_no_clause && no_clause) ||
+                            (c.part == part_need::any_relcl && l.kind == link_kind::relcl) ||
+                            (c.part == part_need::apos && l.kind == link_kind::apos);
+          if (fits) consider(k, c, class_set{});
+        }
+        some_case_fits = true;  // a complement has no empty case to fall back on
         break;
+      }
       case link_kind::verb:
-        p.cases.push_back(&verb_case);
-        p.serves = true;
-        p.column = l.word.column;
-        break;
       case link_kind::verbp:
-        if (sub_serves(k)) {
-          p.cases.push_back(&verbp_case);
-          p.serves = true;
-          p.column = (l.word.column + plans_[k + 1].column) / 2;
-        }
+        for (const display_case& c : verb_cases())
+          if (has_subtree(c.form) == (l.kind == link_kind::verbp)) consider(k, c, class_set{});
+        some_case_fits = true;
         break;
+      case link_kind::no_noun_phrase:
       case link_kind::no_verb_phrase:
-        if (row(k) == h_) {
-          p.serves = true;
-          p.column = h_;
-        }
         break;
       case link_kind::no_complement:
-        break;  // read by its noun phrase's cases
+        return;  // read by its noun phrase's cases
     }
-  }
-
-  void plan_noun_phrase(std::size_t k, int role, link_plan& p) {
-    const chain_link& l = chain_[k];
-    bool matched = false;
-    if (l.kind == link_kind::nounp) {
-      const link_kind comp = chain_[k + 1].kind;
-      const bool leaf_shape = comp == link_kind::no_complement;
-      auto consider = [&](const case_rule& r) {
-        if ((r.det == det_need::determ) != l.has_det) return;
-        const bool comp_ok = (r.comp == comp_need::none && comp == link_kind::no_complement) ||
-                             (r.comp == comp_need::relcl && comp == link_kind::relcl) ||
-                             (r.comp == comp_need::apos && comp == link_kind::apos);
-        if (!comp_ok || !r.holds(l.det.classes, l.word.classes)) return;
-        matched = true;
-        if (leaf_shape || sub_serves(k)) p.cases.push_back(&r);
-      };
-      if (role == 0) {
-        for (const case_rule& r : subject_cases) consider(r);
-      } else {
-        for (const case_rule& r : object_cases) consider(r);
-      }
-      if (!p.cases.empty()) {
-        p.serves = true;
-        const int h = l.word.column;
-        if (leaf_shape) {
-          p.column = l.has_det ? (l.det.column + h) / 2 : h;
-        } else {
-          const int t = plans_[k + 1].column;
-          p.column = l.has_det ? (l.det.column + h + t) / 3 : (h + t) / 2;
-        }
-        return;
-      }
-    }
-    if (!matched && row(k) == h_) {
-      p.serves = true;
+    if (!p.cases.empty()) {
+      const int sub = has_subtree(p.cases.front().form) ? plans_[k + 1].column : 0;
+      p.outcome = link_outcome::drawn;
+      p.layout = layout_of(p.cases.front().form, row(k), h_, l, sub);
+      p.column = p.layout.column;
+    } else if (!some_case_fits && row(k) == h_) {
+      // The empty case (S10, O12, V3): nothing drawn, the column is the
+      // level height.
+      p.outcome = link_outcome::empty_case;
       p.column = h_;
     }
-  }
-
-  void plan_complement(std::size_t k, link_plan& p) {
-    const chain_link& l = chain_[k];
-    const bool no_clause =
-        l.kind == link_kind::relcl && chain_[k + 1].kind == link_kind::no_verb_phrase;
-    for (const case_rule& r : complement_cases) {
-      const bool fits = (r.comp == comp_need::relcl_no_clause && no_clause) ||
-                        (r.comp == comp_need::any_relcl && l.kind == link_kind::relcl) ||
-                        (r.comp == comp_need::apos && l.kind == link_kind::apos);
-      if (!fits || !r.holds(class_set{}, l.word.classes)) continue;
-      if (r.node_label == nullptr) {
-        p.cases.push_back(&r);
-      } else if (sub_serves(k)) {
-        p.cases.push_back(&r);
-      }
-    }
-    if (p.cases.empty()) return;
-    p.serves = true;
-    p.column = p.cases.front()->node_label == nullptr ? l.word.column
-                                                      : (l.word.column + plans_[k + 1].column) / 2;
   }
 
   chain_view chain_;
@@ -313,71 +226,57 @@ class painter {
   // The drawing of the first success of link k; its labelled node, if any.
   std::optional<drawn_node> first(std::size_t k, bool labelled) {
     const link_plan& p = plan_.at(k);
-    if (p.cases.empty()) return std::nullopt;  // an empty case: nothing drawn
-    const case_rule& r = *p.cases.front();
+    if (p.outcome != link_outcome::drawn) return std::nullopt;  // the empty case
     std::optional<drawn_node> sub;
-    if (has_sub(k, r)) sub = first(k + 1, labelled);
-    return own(k, r, labelled, std::move(sub));
+    if (has_subtree(p.layout.form)) sub = first(k + 1, labelled);
+    return own(k, p.cases.front(), labelled, std::move(sub));
   }
 
   // What all the successes of link k, one after the other, leave drawn.
   void all(std::size_t k) {
     if (plan_.row(k) >= drawing_rows) return;  // all of it below the drawing area
     const link_plan& p = plan_.at(k);
+    if (p.outcome != link_outcome::drawn) return;
     std::size_t last_with_sub = p.cases.size();
     for (std::size_t i = 0; i < p.cases.size(); ++i)
-      if (has_sub(k, *p.cases[i])) last_with_sub = i;
+      if (has_subtree(p.cases[i].form)) last_with_sub = i;
     for (std::size_t i = 0; i < p.cases.size(); ++i) {
       if (i == last_with_sub) all(k + 1);
-      own(k, *p.cases[i], false, std::nullopt);
+      own(k, p.cases[i], false, std::nullopt);
     }
   }
 
  private:
-  bool has_sub(std::size_t k, const case_rule& r) const {
-    const link_kind kind = plan_.link(k).kind;
-    if (kind == link_kind::nounp) return plan_.link(k + 1).kind != link_kind::no_complement;
-    if (kind == link_kind::verbp) return true;
-    return (kind == link_kind::relcl || kind == link_kind::apos) && r.node_label != nullptr;
-  }
-
-  // The case's own cells: links, leaves and node label, in that order.
-  std::optional<drawn_node> own(std::size_t k, const case_rule& r, bool labelled,
+  // The case's own cells, from the link's layout: links, leaves and node
+  // label, in that order.
+  std::optional<drawn_node> own(std::size_t k, const display_case& c, bool labelled,
                                 std::optional<drawn_node> sub) {
     const chain_link& l = plan_.link(k);
-    const int row = plan_.row(k), h = plan_.level_height(), children = row + h;
-    const int column = plan_.at(k).column;
-    std::vector<drawn_node> kids;
-    if (r.node_label == nullptr) {  // K1-K4: a lone leaf on the complement's row
-      draw_leaf(c_, row, l.word.column, r.word_label, l.word.text);
+    const link_layout& g = plan_.at(k).layout;
+    if (g.form == shape::lone_leaf) {
+      draw_leaf(c_, g.leaf_row, g.word_column, c.word_label, l.word.text);
       if (!labelled) return std::nullopt;
-      return leaf_node(r.word_label, l.word, row);
+      return leaf_node(c.word_label, l.word, g.leaf_row);
     }
-    const bool subtree = has_sub(k, r);
-    if (!subtree && !l.has_det) {  // one leaf
-      draw_link(c_, row, column, row + h / 2, column);
-      draw_leaf(c_, row + h / 2, l.word.column, r.word_label, l.word.text);
-      if (labelled) kids.push_back(leaf_node(r.word_label, l.word, row + h / 2));
+    if (g.form == shape::one_leaf) {
+      draw_link(c_, g.row, g.column, g.leaf_row, g.column);
     } else {
-      if (l.has_det) draw_link(c_, children, l.det.column, row, column);
-      draw_link(c_, children, l.word.column, row, column);
-      if (subtree) draw_link(c_, children, plan_.at(k + 1).column, row, column);
-      if (l.has_det) draw_leaf(c_, children, l.det.column, r.det_label, l.det.text);
-      draw_leaf(c_, children, l.word.column, r.word_label, l.word.text);
-      if (labelled) {
-        if (l.has_det) kids.push_back(leaf_node(r.det_label, l.det, children));
-        kids.push_back(leaf_node(r.word_label, l.word, children));
-        if (sub) kids.push_back(std::move(*sub));
-      }
+      if (has_determiner(g.form)) draw_link(c_, g.leaf_row, g.det_column, g.row, g.column);
+      draw_link(c_, g.leaf_row, g.word_column, g.row, g.column);
+      if (has_subtree(g.form)) draw_link(c_, g.leaf_row, g.sub_column, g.row, g.column);
+      if (has_determiner(g.form)) draw_leaf(c_, g.leaf_row, g.det_column, c.det_label, l.det.text);
     }
-    put_centred(c_, row, column, r.node_label, r.attribute);
+    draw_leaf(c_, g.leaf_row, g.word_column, c.word_label, l.word.text);
+    put_centred(c_, g.row, g.column, c.node_label, c.attribute);
     if (!labelled) return std::nullopt;
     drawn_node n;
-    n.label = trimmed(r.node_label);
-    n.attribute = r.attribute;
-    n.row = row;
-    n.column = column;
-    n.children = std::move(kids);
+    n.label = trimmed(c.node_label);
+    n.attribute = c.attribute;
+    n.row = g.row;
+    n.column = g.column;
+    if (has_determiner(g.form)) n.children.push_back(leaf_node(c.det_label, l.det, g.leaf_row));
+    n.children.push_back(leaf_node(c.word_label, l.word, g.leaf_row));
+    if (sub) n.children.push_back(std::move(*sub));
     return n;
   }
 
@@ -398,48 +297,12 @@ tree_chains chains_of(const lexicon& lex, const sentence& s) {
 
 }  // namespace
 
-bool noun_phrase_case_matches(int role, bool has_det, const class_set& det, const class_set& head,
-                              link_kind complement) {
-  const comp_need need = complement == link_kind::relcl  ? comp_need::relcl
-                         : complement == link_kind::apos ? comp_need::apos
-                                                         : comp_need::none;
-  auto matches = [&](const case_rule& r) {
-    return (r.det == det_need::determ) == has_det && r.comp == need && r.holds(det, head);
-  };
-  if (role == 0) {
-    for (const case_rule& r : subject_cases)
-      if (matches(r)) return true;
-  } else {
-    for (const case_rule& r : object_cases)
-      if (matches(r)) return true;
-  }
-  return false;
-}
-
-bool lone_complement_matches(const class_set& w) {
-  for (const case_rule& r : complement_cases)
-    if (r.comp == comp_need::relcl_no_clause && r.holds(class_set{}, w)) return true;
-  return false;
-}
-
-bool clause_complement_matches(const class_set& w) {
-  for (const case_rule& r : complement_cases)
-    if (r.comp == comp_need::any_relcl && r.holds(class_set{}, w)) return true;
-  return false;
-}
-
-bool apos_complement_matches(const class_set& w) {
-  for (const case_rule& r : complement_cases)
-    if (r.comp == comp_need::apos && r.holds(class_set{}, w)) return true;
-  return false;
-}
-
 bool subject_is_drawable(int level_height, int top_row, chain_view subject) {
-  return chain_plan(subject, level_height, top_row + level_height, 0).at(0).serves;
+  return chain_plan(subject, level_height, top_row + level_height, 0).succeeds(0);
 }
 
 bool verb_part_is_drawable(int level_height, int top_row, chain_view verb_part) {
-  return chain_plan(verb_part, level_height, top_row + level_height, 1).at(0).serves;
+  return chain_plan(verb_part, level_height, top_row + level_height, 1).succeeds(0);
 }
 
 bool chain_tree_is_drawable(int level_height, int top_row, chain_view subject,
@@ -460,8 +323,9 @@ static std::vector<int> attempts_signature(const chain_plan& plan, std::size_t l
     s.insert(s.end(), {static_cast<int>(l.kind), l.has_det, l.det.column, l.word.column, p.column,
                        static_cast<int>(p.cases.size())});
     for (std::size_t i = 0; i < p.cases.size(); ++i) {
-      const char* name = p.cases[i]->name;
-      s.push_back(name[0] * 65536 + name[1] * 256 + name[2]);
+      int name = 0;
+      for (const char ch : p.cases[i].name) name = name * 256 + ch;
+      s.push_back(name);
     }
     if (k + 1 < links) s.push_back(plan.at(k + 1).column);
   }
@@ -470,12 +334,12 @@ static std::vector<int> attempts_signature(const chain_plan& plan, std::size_t l
 
 void draw_subject_attempts(canvas& c, int level_height, int top_row, chain_view subject) {
   const chain_plan plan(subject, level_height, top_row + level_height, 0);
-  if (plan.at(0).serves) painter(c, plan).all(0);
+  if (plan.succeeds(0)) painter(c, plan).all(0);
 }
 
 std::vector<int> subject_attempts_signature(int level_height, int top_row, chain_view subject) {
   const chain_plan plan(subject, level_height, top_row + level_height, 0);
-  if (!plan.at(0).serves) return {};
+  if (!plan.succeeds(0)) return {};
   return attempts_signature(plan, subject.size());
 }
 
@@ -483,9 +347,9 @@ bool draw_chain_tree(canvas& c, int level_height, int top_row, chain_view subjec
                      chain_view verb_part, std::string_view root_label, drawn_node* drawn) {
   const int children = top_row + level_height;
   const chain_plan s(subject, level_height, children, 0);
-  if (!s.at(0).serves) return false;
+  if (!s.succeeds(0)) return false;
   const chain_plan v(verb_part, level_height, children, 1);
-  if (!v.at(0).serves) {
+  if (!v.succeeds(0)) {
     painter(c, s).all(0);
     return false;
   }

@@ -48,18 +48,6 @@ bool subject_is_drawable(int level_height, int top_row, chain_view subject);
 bool verb_part_is_drawable(int level_height, int top_row, chain_view verb_part);
 bool draw_chain_tree(canvas& c, int level_height, int top_row, chain_view subject,
                      chain_view verb_part, std::string_view root_label, drawn_node* drawn);
-// The display's case conditions, for searches that must know which trees
-// can be drawn without building them. A noun phrase of role 0 (subject) or
-// 1 (object) whose determiner, head and complement kind match a case of its
-// table:
-bool noun_phrase_case_matches(int role, bool has_det, const class_set& det, const class_set& head,
-                              link_kind complement);
-// A relcl with no clause drawn as a lone leaf (K1-K4), a relcl drawn with its
-// clause (K5, K6), an apos drawn with its object (K7).
-bool lone_complement_matches(const class_set& word);
-bool clause_complement_matches(const class_set& word);
-bool apos_complement_matches(const class_set& word);
-
 // What a failed drawing of a tree with this subject leaves on the canvas
 // when the subject can be drawn and the verb part cannot.
 void draw_subject_attempts(canvas& c, int level_height, int top_row, chain_view subject);

@@ -34,14 +34,18 @@ std::string class_label_text(word_class c) {
 bool is_nominal(const lexicon& lex, std::string_view w) { return nominal_count(lex, w) > 0; }
 bool is_modifier(const lexicon& lex, std::string_view w) { return modifier_count(lex, w) > 0; }
 
+int classes_count(const lexicon& lex, std::span<const word_class> classes, std::string_view w) {
+  int n = 0;
+  for (const word_class c : classes) n += lex.count(c, w);
+  return n;
+}
+
 int nominal_count(const lexicon& lex, std::string_view w) {
-  return lex.count(word_class::propio, w) + lex.count(word_class::sust, w) +
-         lex.count(word_class::pronom, w);
+  return classes_count(lex, nominal_classes, w);
 }
 
 int modifier_count(const lexicon& lex, std::string_view w) {
-  return lex.count(word_class::art, w) + lex.count(word_class::adj, w) +
-         lex.count(word_class::adv, w);
+  return classes_count(lex, modifier_classes, w);
 }
 
 bool is_reflexive(const lexicon& lex, std::string_view w) {

@@ -2,7 +2,9 @@
 // Which lexicon classes a word belongs to: the combined tests that the
 // grammar and the tree display use, the class label of the word listing, and
 // a compact set of a word's classes for code that tests one word many times.
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,16 @@
 #include "lexicon/word_class.h"
 
 namespace zv {
+
+// The combined classes, in the order their tests try them.
+inline constexpr std::array<word_class, 3> nominal_classes = {word_class::propio, word_class::sust,
+                                                              word_class::pronom};
+inline constexpr std::array<word_class, 3> modifier_classes = {word_class::art, word_class::adj,
+                                                               word_class::adv};
+
+// How many times a test over the classes succeeds for the word: once per
+// equal entry of each class.
+int classes_count(const lexicon& lex, std::span<const word_class> classes, std::string_view word);
 
 // propio, sust or pronom.
 bool is_nominal(const lexicon& lex, std::string_view word);
@@ -33,12 +45,13 @@ class class_set {
   static class_set of(const lexicon& lex, std::string_view word);
 
   bool has(word_class c) const { return (bits_ >> static_cast<int>(c)) & 1u; }
-  bool nominal() const {
-    return has(word_class::propio) || has(word_class::sust) || has(word_class::pronom);
+  bool has_any(std::span<const word_class> classes) const {
+    for (const word_class c : classes)
+      if (has(c)) return true;
+    return false;
   }
-  bool modifier() const {
-    return has(word_class::art) || has(word_class::adj) || has(word_class::adv);
-  }
+  bool nominal() const { return has_any(nominal_classes); }
+  bool modifier() const { return has_any(modifier_classes); }
   bool reflexive() const { return reflexive_; }
   bool empty() const { return bits_ == 0; }
 

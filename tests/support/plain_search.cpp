@@ -3,14 +3,12 @@
 #include <array>
 
 #include "analysis/drawing.h"
+#include "analysis/grammar_rules.h"
+#include "lexicon/word_classes.h"
 
 namespace zv::testing {
 namespace {
 
-using np_k = std::function<bool(const noun_phrase&, std::size_t)>;
-using det_k = std::function<bool(const determiner&, std::size_t)>;
-using comp_k = std::function<bool(const noun_complement&, std::size_t)>;
-using vp_k = std::function<bool(const verb_phrase&, std::size_t)>;
 using step = std::function<bool()>;
 
 // Runs `body` once per success of a test that succeeds `n` times.
@@ -21,20 +19,60 @@ bool times(int n, const step& body) {
 }
 
 int count(const lexicon& lex, word_class c, std::string_view w) { return lex.count(c, w); }
-int nominal(const lexicon& lex, std::string_view w) {
-  return count(lex, word_class::propio, w) + count(lex, word_class::sust, w) +
-         count(lex, word_class::pronom, w);
-}
-int modifier(const lexicon& lex, std::string_view w) {
-  return count(lex, word_class::art, w) + count(lex, word_class::adj, w) +
-         count(lex, word_class::adv, w);
-}
+int nominal(const lexicon& lex, std::string_view w) { return nominal_count(lex, w); }
+int modifier(const lexicon& lex, std::string_view w) { return modifier_count(lex, w); }
 int reflexive(const lexicon& lex, std::string_view w) {
   for (const char* r : {"em", "et", "es", "ens", "us", "li"})
     if (w == r) return count(lex, word_class::pronom, w);
   return 0;
 }
 
+// A result of a rule: the node an alternative built, its word, and the
+// results of the rules it ran, in order.
+struct plain_node {
+  production builds = production::sent;
+  word_slot word;
+  std::vector<plain_node> parts;
+};
+
+determiner determiner_of(const plain_node& d) {
+  return d.builds == production::determ ? tree::determ(d.word) : tree::no_determiner();
+}
+
+noun_phrase noun_phrase_of(const plain_node& n);
+
+verb_phrase verb_phrase_of(const plain_node& v) {
+  switch (v.builds) {
+    case production::verb:
+      return tree::verb(v.word);
+    case production::verbp:
+      return tree::verbp(v.word, noun_phrase_of(v.parts[0]));
+    default:
+      return tree::no_verb_phrase();
+  }
+}
+
+noun_complement complement_of(const plain_node& c) {
+  switch (c.builds) {
+    case production::relcl:
+      return tree::relcl(c.word,
+                         c.parts.empty() ? tree::no_verb_phrase() : verb_phrase_of(c.parts[0]));
+    case production::apos:
+      return tree::apos(c.word, noun_phrase_of(c.parts[0]));
+    default:
+      return tree::no_complement();
+  }
+}
+
+noun_phrase noun_phrase_of(const plain_node& n) {
+  if (n.builds != production::nounp) return tree::no_noun_phrase();
+  return tree::nounp(determiner_of(n.parts[0]), n.word, complement_of(n.parts[1]));
+}
+
+using result_k = std::function<bool(const plain_node&, std::size_t)>;
+
+// The grammar's table run as it reads: every alternative of a rule in
+// order, each of its parts in order, a word test once per success.
 struct plain_grammar {
   const lexicon& lex;
   const std::vector<std::string>& words;
@@ -42,62 +80,36 @@ struct plain_grammar {
 
   std::size_t n() const { return words.size(); }
   word_slot slot(std::size_t i) const { return {words[i], columns[i]}; }
-  int has(word_class c, std::size_t i) const { return i < n() ? count(lex, c, words[i]) : 0; }
-  int nom(std::size_t i) const { return i < n() ? nominal(lex, words[i]) : 0; }
-  int mod(std::size_t i) const { return i < n() ? modifier(lex, words[i]) : 0; }
 
-  bool det(std::size_t i, const det_k& k) const {
-    if (i + 1 < n()) {
-      if (times(mod(i), [&] { return k(tree::determ(slot(i)), i + 1); })) return true;
-      if (times(has(word_class::prepos, i), [&] { return k(tree::determ(slot(i)), i + 1); }))
-        return true;
-    }
-    return i < n() && k(tree::no_determiner(), i);
+  bool run(rule r, std::size_t i, const result_k& k) const {
+    const grammar_rule g = grammar_rule_of(r);
+    for (const alternative& a : g.alternatives)
+      if (run(g, a, i, k)) return true;
+    return false;
   }
 
-  bool np(std::size_t i, const np_k& k) const {
-    for (int alt = 0; alt < 2; ++alt) {
-      const bool stop = det(i, [&](const determiner& d, std::size_t e) {
-        return times(alt == 0 ? nom(e) : mod(e), [&] {
-          return comp(e + 1, [&](const noun_complement& c, std::size_t j) {
-            return k(tree::nounp(d, slot(e), c), j);
-          });
-        });
+  bool run(const grammar_rule& g, const alternative& a, std::size_t i, const result_k& k) const {
+    // The last part: the rule after the word, then the node.
+    auto finish = [&](const std::vector<plain_node>& parts, const word_slot& w, std::size_t j) {
+      auto build = [&](std::vector<plain_node> all, std::size_t e) {
+        if (g.leaves_a_word && e >= n()) return false;
+        return k(plain_node{a.builds, w, std::move(all)}, e);
+      };
+      if (!a.after) return build(parts, j);
+      return run(*a.after, j, [&](const plain_node& r, std::size_t e) {
+        std::vector<plain_node> all = parts;
+        all.push_back(r);
+        return build(std::move(all), e);
       });
-      if (stop) return true;
-    }
-    return k(tree::no_noun_phrase(), i);
-  }
-
-  bool comp(std::size_t i, const comp_k& k) const {
-    auto clause = [&] {
-      return vp(i + 1,
-                [&](const verb_phrase& v, std::size_t j) { return k(tree::relcl(slot(i), v), j); });
     };
-    auto lone = [&] { return k(tree::relcl(slot(i), tree::no_verb_phrase()), i + 1); };
-    if (times(has(word_class::rel, i), clause)) return true;
-    if (times(has(word_class::conjunc, i), clause)) return true;
-    if (times(has(word_class::prepos, i), [&] {
-          return np(i + 1, [&](const noun_phrase& o, std::size_t j) {
-            return k(tree::apos(slot(i), o), j);
-          });
-        }))
-      return true;
-    if (times(mod(i), lone)) return true;
-    if (times(has(word_class::propio, i), lone)) return true;
-    if (times(nom(i), lone)) return true;
-    return k(tree::no_complement(), i);
-  }
-
-  bool vp(std::size_t i, const vp_k& k) const {
-    if (times(has(word_class::verb, i), [&] { return k(tree::verb(slot(i)), i + 1); })) return true;
-    if (times(has(word_class::verb, i), [&] {
-          return np(i + 1, [&](const noun_phrase& o, std::size_t j) {
-            return k(tree::verbp(slot(i), o), j);
-          });
-        }))
-      return true;
-    return k(tree::no_verb_phrase(), i);
+    auto take = [&](const std::vector<plain_node>& parts, std::size_t j) {
+      if (!a.word) return finish(parts, word_slot{}, j);
+      if (j >= n()) return false;
+      return times(classes_count(lex, *a.word, words[j]),
+                   [&] { return finish(parts, slot(j), j + 1); });
+    };
+    if (!a.before) return take({}, i);
+    return run(*a.before, i, [&](const plain_node& b, std::size_t j) { return take({b}, j); });
   }
 };
 
@@ -317,10 +329,9 @@ bool plain_parses(const lexicon& lex, const std::vector<std::string>& words,
                   const std::vector<int>& columns,
                   const std::function<bool(const sentence&)>& on_parse) {
   const plain_grammar g{lex, words, columns};
-  return g.np(0, [&](const noun_phrase& s, std::size_t j) {
-    return g.vp(j, [&](const verb_phrase& v, std::size_t e) {
-      return e == words.size() && on_parse(tree::sent(s, v));
-    });
+  return g.run(rule::sentence, 0, [&](const plain_node& s, std::size_t e) {
+    return e == words.size() &&
+           on_parse(tree::sent(noun_phrase_of(s.parts[0]), verb_phrase_of(s.parts[1])));
   });
 }
 
