@@ -71,10 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::vector<std::string> lines = lines_of(bytes);
   zv::lexicon lex;
   int error = 0;
+  zv::load_error_position at;
   try {
     zv::load_facts_from_text(lex, bytes);
-  } catch (const zv::runtime_error& e) {
+  } catch (const zv::load_error& e) {
     error = e.number();
+    at = e.where();
   }
   const std::size_t loaded = lex.total_size();
 
@@ -103,11 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   check(error == 1103 || error == 1107 || error == 1108 || error == 1109);
   check(loaded < lines.size());
-  const zv::load_error_info& at = zv::load_error_position();
   const std::string& bad = lines[loaded];
   check(at.line == bad);
-  double position = 0;
-  for (std::size_t i = 0; i < loaded; ++i) position += static_cast<double>(lines[i].size() + 1);
+  uint64_t position = 0;
+  for (std::size_t i = 0; i < loaded; ++i) position += lines[i].size() + 1;
   check(at.file_position == position);
   check(at.consumed >= 0 && static_cast<std::size_t>(at.consumed) <= bad.size() + 1);
 

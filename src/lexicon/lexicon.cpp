@@ -7,10 +7,14 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "toolkit/big_block.h"
+#include "toolkit/parallel.h"
 
 namespace zv {
 namespace {
@@ -65,12 +69,14 @@ uint32_t hash_word(std::string_view w) {
 // short words are moved in at most two fixed-size, overlapping copies.
 class byte_arena {
  public:
-  const char* data() const { return data_.get(); }
+  const char* data() const { return block_.data(); }
   std::size_t size() const { return size_; }
+
+  void reserve(std::size_t n) { block_.reserve(n); }
 
   void append(std::string_view w) {
     const std::size_t n = w.size();
-    if (n > capacity_ - size_) {
+    if (n > block_.capacity() - size_) {
       // The word may be one of this arena's own (a copy of an entry): keep
       // where it stands, not its address, across the move.
       const bool own = n > 0 && w.data() >= data() && w.data() < data() + size_;
@@ -78,7 +84,7 @@ class byte_arena {
       grow(size_ + n);
       if (own) w = {data() + offset, n};
     }
-    char* const out = data_.get() + size_;
+    char* const out = block_.data() + size_;
     const char* const in = w.data();
     if (n >= 8 && n <= 16) {
       std::memcpy(out, in, 8);
@@ -96,17 +102,28 @@ class byte_arena {
     size_ += n;
   }
 
- private:
-  void grow(std::size_t needed) {
-    const std::size_t capacity = std::max({needed, capacity_ * 2, std::size_t{256}});
-    std::unique_ptr<char[]> data(new char[capacity]);
-    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
+  // `n` bytes more, written by the caller.
+  char* extend(std::size_t n) {
+    if (n > block_.capacity() - size_) grow(size_ + n);
+    char* const out = block_.data() + size_;
+    size_ += n;
+    return out;
   }
 
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0, capacity_ = 0;
+  // Many words at once, from outside the arena.
+  void append_all(std::string_view bytes) {
+    if (bytes.size() > block_.capacity() - size_) grow(size_ + bytes.size());
+    if (!bytes.empty()) std::memcpy(block_.data() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
+ private:
+  void grow(std::size_t needed) {
+    block_.reserve(std::max({needed, block_.capacity() * 2, std::size_t{256}}));
+  }
+
+  big_block block_;
+  std::size_t size_ = 0;
 };
 
 // One table. A million words have to fit in a few times the size of their
@@ -142,14 +159,43 @@ class table {
     ends_.push_back(static_cast<uint32_t>(bytes_.size()));
   }
 
+  // Words laid out as this table keeps them: `bytes` one after the other,
+  // `ends` the end of each in `bytes`.
+  void append(std::string_view bytes, std::span<const uint32_t> ends) {
+    if (bytes_.size() + bytes.size() > std::numeric_limits<uint32_t>::max() ||
+        ends_.size() + ends.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      throw std::length_error("lexicon table too large");
+    const auto base = static_cast<uint32_t>(bytes_.size());
+    bytes_.append_all(bytes);
+    const std::size_t first = ends_.size();
+    ends_.resize(first + ends.size());
+    uint32_t* const out = ends_.data() + first;
+    for (std::size_t i = 0; i < ends.size(); ++i) out[i] = base + ends[i];
+  }
+
+  void reserve(std::size_t words, std::size_t bytes) {
+    ends_.reserve(ends_.size() + words);
+    bytes_.reserve(bytes_.size() + bytes);
+  }
+
+  lexicon::appended_space append_space(std::size_t words, std::size_t bytes) {
+    if (bytes_.size() + bytes > std::numeric_limits<uint32_t>::max() ||
+        ends_.size() + words > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      throw std::length_error("lexicon table too large");
+    const auto base = static_cast<uint32_t>(bytes_.size());
+    const std::size_t first = ends_.size();
+    ends_.resize(first + words);
+    return {bytes_.extend(bytes), ends_.data() + first, base};
+  }
+
   // Work space of insert_in_bulk, shared by the tables of one lexicon so
   // that a load touches fresh memory for it once, not once per class.
   struct pending_entry {
     uint32_t entry, hash;
   };
   struct bulk_space {
-    std::vector<uint32_t> hashes;
-    std::vector<pending_entry> sorted;
+    big_vector<uint32_t> hashes;
+    big_vector<pending_entry> sorted;
     std::vector<std::size_t> starts, next;
   };
 
@@ -248,9 +294,9 @@ class table {
   // slots alone: the slot number comes from the stored hash, so no word is
   // read again.
   void rebuild_index(std::size_t capacity) const {
-    std::vector<slot> slots(capacity, slot{0, 0, 0});
+    big_vector<slot> slots = big_vector<slot>::zeros(capacity);  // every slot empty
     const std::size_t mask = capacity - 1;
-    for (const slot& old : slots_) {
+    for (const slot& old : std::span<const slot>(slots_.data(), slots_.size())) {
       if (old.count == 0) continue;
       std::size_t i = old.hash & mask;
       while (slots[i].count != 0) i = (i + 1) & mask;
@@ -260,9 +306,9 @@ class table {
   }
 
   byte_arena bytes_;
-  std::vector<uint32_t> ends_;  // end offset in bytes_ of each entry
+  big_vector<uint32_t> ends_;  // end offset in bytes_ of each entry
   // The index is brought up to date by lookups, hence mutable.
-  mutable std::vector<slot> slots_;
+  mutable big_vector<slot> slots_;
   mutable std::size_t distinct_ = 0;
   mutable std::size_t indexed_ = 0;  // entries 0 .. indexed_ - 1 are in the index
 };
@@ -273,19 +319,11 @@ struct lexicon::impl {
   std::array<table, word_class_count> tables;
 };
 
-lexicon::lexicon() : impl_(new impl) {}
-lexicon::~lexicon() { delete impl_; }
-
+lexicon::lexicon() : impl_(std::make_unique<impl>()) {}
+lexicon::~lexicon() = default;
 // A moved-from lexicon holds no impl and behaves as an empty one.
-lexicon::lexicon(lexicon&& other) noexcept : impl_(std::exchange(other.impl_, nullptr)) {}
-
-lexicon& lexicon::operator=(lexicon&& other) noexcept {
-  if (this != &other) {
-    delete impl_;
-    impl_ = std::exchange(other.impl_, nullptr);
-  }
-  return *this;
-}
+lexicon::lexicon(lexicon&&) noexcept = default;
+lexicon& lexicon::operator=(lexicon&&) noexcept = default;
 
 int lexicon::count(word_class c, std::string_view word) const {
   return impl_ ? impl_->tables[static_cast<int>(c)].count(word) : 0;
@@ -307,14 +345,44 @@ std::size_t lexicon::total_size() const {
 }
 
 void lexicon::add_fact(word_class c, std::string_view word) {
-  if (!impl_) impl_ = new impl;
+  if (!impl_) impl_ = std::make_unique<impl>();
   impl_->tables[static_cast<int>(c)].add(word);
+}
+
+void lexicon::append_words(word_class c, std::string_view bytes, std::span<const uint32_t> ends) {
+  if (!impl_) impl_ = std::make_unique<impl>();
+  impl_->tables[static_cast<int>(c)].append(bytes, ends);
+}
+
+lexicon::appended_space lexicon::append_space(word_class c, std::size_t words, std::size_t bytes) {
+  if (!impl_) impl_ = std::make_unique<impl>();
+  return impl_->tables[static_cast<int>(c)].append_space(words, bytes);
+}
+
+void lexicon::reserve(word_class c, std::size_t words, std::size_t bytes) {
+  if (!impl_) impl_ = std::make_unique<impl>();
+  impl_->tables[static_cast<int>(c)].reserve(words, bytes);
 }
 
 void lexicon::build_index() const {
   if (!impl_) return;
   table::bulk_space space;
   for (const table& t : impl_->tables) t.catch_up(space);
+}
+
+// The largest tables first, so that the last one to start is a short one.
+void lexicon::build_index(unsigned threads) const {
+  if (!impl_) return;
+  std::array<int, word_class_count> order;
+  for (int c = 0; c < word_class_count; ++c) order[static_cast<std::size_t>(c)] = c;
+  const auto& tables = impl_->tables;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return tables[static_cast<std::size_t>(a)].size() > tables[static_cast<std::size_t>(b)].size();
+  });
+  run_in_parallel(threads, order.size(), [&](std::size_t k) {
+    table::bulk_space space;
+    tables[static_cast<std::size_t>(order[k])].catch_up(space);
+  });
 }
 
 // Gives the memory back: after an erase the user may load a smaller file.

@@ -5,6 +5,9 @@
 // index from word to its number of entries, so membership costs the same
 // for a million words as for ten.
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,14 +45,37 @@ class lexicon {
   void add_fact(word_class c, std::string_view word);
   void clear_facts();
 
+  // Appends many words to the table of `c` at once, as add_fact for each in
+  // turn would: `bytes` holds the words one after the other and `ends` the
+  // end of each, counted from the start of `bytes`.
+  void append_words(word_class c, std::string_view bytes, std::span<const uint32_t> ends);
+  // Room for that many more words and bytes in the table of `c`.
+  void reserve(word_class c, std::size_t words, std::size_t bytes);
+
+  // For a loader that fills a table from several threads: adds `words`
+  // entries holding `bytes` bytes in all to the end of the table of `c`
+  // and gives where their bytes and their ends go. The caller writes them
+  // all, ends as offsets in the whole table (from `base` on, rising),
+  // before the table is next used.
+  struct appended_space {
+    char* bytes;
+    uint32_t* ends;
+    uint32_t base;  // the offset of the first new byte in the table
+  };
+  appended_space append_space(word_class c, std::size_t words, std::size_t bytes);
+
   // add_fact only appends; the index takes in new entries, all at once,
   // when the table is next searched. This does it now, for a loader whose
   // time should include it.
   void build_index() const;
+  // The same with the tables indexed side by side on up to `threads`
+  // threads. Tables are independent: no other use of the lexicon may run
+  // meanwhile.
+  void build_index(unsigned threads) const;
 
  private:
   struct impl;
-  impl* impl_;
+  std::unique_ptr<impl> impl_;
 };
 
 }  // namespace zv

@@ -1,48 +1,74 @@
 #include "lexicon/lexicon_file.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
+#include "toolkit/big_block.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
 #include "toolkit/file_reader.h"
 #include "toolkit/file_writer.h"
 #include "toolkit/files.h"
+#include "toolkit/parallel.h"
 #include "toolkit/utf8_check.h"
 
 namespace zv {
 namespace {
 
-load_error_info last_error;
+// Whether any byte of `s` is above 0x7F: a line of plain ASCII reads the
+// same as UTF-8 and as code page 437, and needs no conversion.
+bool has_high_byte(std::string_view s) {
+  std::size_t i = 0;
+  uint64_t high = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    high |= x;
+  }
+  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
+  return (high & 0x8080808080808080ull) != 0;
+}
 
-// Takes the lines of one load in order, appends each good one's word at
-// once and keeps the running file position.
+// Takes the lines of one load, or of one piece of it, in order, hands each
+// good one's word to `Sink` (the lexicon, or a piece's own tables) at once
+// and keeps the running file position from the start of the lines taken.
+template <typename Sink>
 class fact_loader {
  public:
-  fact_loader(lexicon& lex, bool utf8) : lex_(lex), utf8_(utf8) {}
+  // `at_file_start`: the first line taken is the file's first line.
+  fact_loader(Sink& sink, bool utf8, bool at_file_start = true)
+      : sink_(sink), utf8_(utf8), at_file_start_(at_file_start) {}
 
   // `raw` is one line without its line feed, carriage returns still in it;
   // with `only_at_end`, the caller knows that a carriage return can stand
   // only as its last character. Gives 0, or the error number after
-  // recording the position.
+  // recording where the line stands.
   int take(std::string_view raw, bool only_at_end = false) {
     std::string_view line =
         only_at_end ? without_last_carriage_return(raw) : without_carriage_returns(raw);
     if (utf8_) {
       // Editors that write UTF-8 may open the file with a byte-order mark;
       // it is no character of the text.
-      if (position_ == 0 && line.starts_with(utf8_byte_order_mark))
+      if (at_file_start_ && line.starts_with(utf8_byte_order_mark))
         line.remove_prefix(utf8_byte_order_mark.size());
-      decoded_ = utf8_to_cp437(line);
-      line = decoded_;
+      if (has_high_byte(line)) {
+        utf8_to_cp437(line, decoded_);
+        line = decoded_;
+      }
     }
+    at_file_start_ = false;
     const fact_line fact = parse_fact_line(line, word_);
     if (fact.error != 0) {
-      last_error = {std::string(line), fact.consumed, static_cast<double>(position_)};
+      where_ = {std::string(line), fact.consumed, position_};
       return fact.error;
     }
-    lex_.add_fact(fact.cls, fact.word);
+    sink_.add_fact(fact.cls, fact.word);
     position_ += line.size() + 1;
     return 0;
   }
@@ -52,6 +78,11 @@ class fact_loader {
   int take_last(std::string_view raw) {
     return raw.find_first_not_of('\r') == std::string_view::npos ? 0 : take(raw);
   }
+
+  // The characters counted so far: the position of the next line.
+  uint64_t position() const { return position_; }
+  // Where the bad line stands, after take gave an error.
+  load_error_position& where() { return where_; }
 
  private:
   static std::string_view without_last_carriage_return(std::string_view raw) {
@@ -70,11 +101,17 @@ class fact_loader {
     return plain_;
   }
 
-  lexicon& lex_;
+  Sink& sink_;
   bool utf8_;
+  bool at_file_start_;
   uint64_t position_ = 0;
+  load_error_position where_;
   std::string plain_, decoded_, word_;
 };
+
+[[noreturn]] void raise_load_error(int error, load_error_position where, const std::string& path) {
+  throw load_error(error, std::move(where), path + ": " + std::to_string(error));
+}
 
 void write_facts(const lexicon& lex, file_writer& out) {
   // Lines gather in a block larger than the writer's buffer, which the
@@ -133,8 +170,6 @@ bool file_is_utf8(file_reader& reader, char* chunk) {
 
 }  // namespace
 
-const load_error_info& load_error_position() { return last_error; }
-
 std::string facts_text(const lexicon& lex) {
   std::string text;
   for (const word_class c : all_word_classes)
@@ -153,33 +188,34 @@ void save_facts_with_backup(const lexicon& lex, const std::string& path) {
 }
 
 void load_facts_from_text(lexicon& lex, std::string_view text) {
-  last_error = {};
-  fact_loader loader(lex, false);
+  fact_loader<lexicon> loader(lex, false);
   for (;;) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) break;
-    if (const int error = loader.take(text.substr(0, end))) raise_error(error);
+    if (const int error = loader.take(text.substr(0, end)))
+      throw load_error(error, std::move(loader.where()), "error " + std::to_string(error));
     text.remove_prefix(end + 1);
   }
-  if (const int error = loader.take_last(text)) raise_error(error);
+  if (const int error = loader.take_last(text))
+    throw load_error(error, std::move(loader.where()), "error " + std::to_string(error));
   lex.build_index();
 }
 
-// The file is read twice in pieces, once to tell its encoding and once to
-// load it, so a large file never has to be in memory whole beside the
+namespace {
+
+// The file read twice in pieces, once to tell its encoding and once to
+// load it, so that a file never has to be in memory whole beside the
 // lexicon it fills.
-void load_facts(lexicon& lex, const std::string& path) {
-  last_error = {};
-  file_reader reader(path);
+void load_line_by_line(lexicon& lex, file_reader& reader, const std::string& path) {
   const std::unique_ptr<char[]> chunk(new char[chunk_size]);
   const bool utf8 = file_is_utf8(reader, chunk.get());
   reader.rewind();
 
-  fact_loader loader(lex, utf8);
+  fact_loader<lexicon> loader(lex, utf8);
   std::string carry;  // the start of a line that runs past the end of a piece
   const auto stop = [&](int error) {
     reader.close();
-    raise_error(error, path + ": " + std::to_string(error));
+    raise_load_error(error, std::move(loader.where()), path);
   };
   for (;;) {
     const std::size_t n = reader.read(chunk.get(), chunk_size);
@@ -205,6 +241,196 @@ void load_facts(lexicon& lex, const std::string& path) {
   if (const int error = loader.take_last(carry)) stop(error);
   reader.close();
   lex.build_index();
+}
+
+// The words of one piece, in file order, written over the piece's own text
+// as it is read: a word is never longer than the line it comes from, so
+// the words written so far end before the line being read starts. Joining
+// the pieces copies each class's words out in order.
+struct piece_words {
+  char* start = nullptr;        // the piece's first byte
+  char* out = nullptr;          // where the next word goes
+  big_vector<uint32_t> ends;    // where each word ends, from start
+  big_vector<uint8_t> classes;  // each word's class
+  std::array<std::size_t, word_class_count> words{}, bytes{};
+
+  void add_fact(word_class c, std::string_view word) {
+    if (!word.empty()) std::memmove(out, word.data(), word.size());
+    out += word.size();
+    ends.push_back(static_cast<uint32_t>(out - start));
+    classes.push_back(static_cast<uint8_t>(c));
+    ++words[static_cast<std::size_t>(c)];
+    bytes[static_cast<std::size_t>(c)] += word.size();
+  }
+};
+
+// One piece: where it lies in the file, and what parsing it gave.
+struct piece {
+  std::size_t begin = 0, end = 0;
+  utf8_check utf8;
+  piece_words words;
+  uint64_t characters = 0;  // the positions its good lines take up
+  int error = 0;
+  load_error_position where;  // the bad line, positioned within the piece
+};
+
+// A piece ends right after a line feed, or at the end of the file: pieces
+// hold whole lines, and no line end, no escape and no multi-byte character
+// (none contains a line feed byte) is ever cut in two. A line longer than
+// the piece size leaves the pieces it covers empty.
+std::vector<piece> cut_into_pieces(std::string_view text, std::size_t piece_size) {
+  const std::size_t count = std::max<std::size_t>(1, (text.size() + piece_size - 1) / piece_size);
+  std::vector<piece> pieces(count);
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::size_t end = text.size();
+    const std::size_t cut = (k + 1) * piece_size;
+    if (k + 1 < count && cut > begin) {
+      // The line that holds the character before the cut ends the piece.
+      const void* lf = std::memchr(text.data() + cut - 1, '\n', text.size() - (cut - 1));
+      if (lf) end = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+    } else if (k + 1 < count) {
+      end = begin;
+    }
+    pieces[k].begin = begin;
+    pieces[k].end = end;
+    begin = end;
+  }
+  return pieces;
+}
+
+// Parses one piece into its own tables. It stops at its first bad line;
+// it does not start at all once a piece before it has found one.
+void parse_piece(piece& part, char* text, bool utf8, bool first,
+                 std::atomic<std::size_t>& first_bad, std::size_t index) {
+  if (index > first_bad.load(std::memory_order_relaxed)) return;
+  std::string_view rest(text + part.begin, part.end - part.begin);
+  // The shortest good line, rel(""), has seven characters and a line end.
+  const std::size_t most_words = rest.size() / 8 + 1;
+  part.words.start = part.words.out = text + part.begin;
+  part.words.ends.reserve(most_words);
+  part.words.classes.reserve(most_words);
+  fact_loader<piece_words> loader(part.words, utf8, first);
+  const bool regular = carriage_returns_only_before_line_feeds(rest.data(), rest.size());
+  int error = 0;
+  for (;;) {
+    const void* found = std::memchr(rest.data(), '\n', rest.size());
+    if (!found) {
+      error = loader.take_last(rest);
+      break;
+    }
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - rest.data());
+    error = loader.take(rest.substr(0, length), regular);
+    if (error != 0) break;
+    rest.remove_prefix(length + 1);
+  }
+  part.characters = loader.position();
+  if (error != 0) {
+    part.error = error;
+    part.where = std::move(loader.where());
+    std::size_t seen = first_bad.load(std::memory_order_relaxed);
+    while (index < seen && !first_bad.compare_exchange_weak(seen, index)) {
+    }
+  }
+}
+
+void load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, unsigned threads,
+                    std::size_t piece_size) {
+  big_block file;
+  const std::size_t size = reader.read_all(file);
+  reader.close();
+  const std::string_view text(file.data(), size);
+  // A piece's word ends are 32-bit offsets.
+  constexpr std::size_t largest_piece = std::size_t{1} << 30;
+  if (piece_size == 0) piece_size = (size + threads - 1) / threads;
+  piece_size = std::clamp<std::size_t>(piece_size, 1, largest_piece);
+  std::vector<piece> pieces = cut_into_pieces(text, piece_size);
+
+  // UTF-8 or not is one decision for the whole file. A piece starts right
+  // after a line feed, where the whole file's check, if the text is valid
+  // so far, expects no continuation byte: each piece can be checked alone.
+  run_in_parallel(threads, pieces.size(), [&](std::size_t k) {
+    piece& part = pieces[k];
+    part.utf8.feed(text.substr(part.begin, part.end - part.begin));
+  });
+  bool valid = true, multi_byte = false;
+  for (const piece& part : pieces) {
+    valid = valid && part.utf8.still_valid() && part.utf8.complete();
+    multi_byte = multi_byte || part.utf8.multi_byte();
+  }
+  const bool utf8 = valid && multi_byte;
+
+  std::atomic<std::size_t> first_bad{pieces.size()};
+  run_in_parallel(threads, pieces.size(), [&](std::size_t k) {
+    parse_piece(pieces[k], file.data(), utf8, k == 0, first_bad, k);
+  });
+
+  // The words of the pieces up to the first bad line, in file order: each
+  // class's table grows once, and every piece copies its words of each
+  // class to their place in it.
+  const std::size_t used = std::min(first_bad.load(), pieces.size() - 1) + 1;
+  struct destination {
+    char* bytes;
+    uint32_t* ends;
+    uint32_t end;  // the offset in the table where the piece's first word starts
+  };
+  std::vector<destination> to(used * word_class_count);
+  for (const word_class cls : all_word_classes) {
+    const auto c = static_cast<std::size_t>(cls);
+    std::size_t words = 0, bytes = 0;
+    for (std::size_t k = 0; k < used; ++k) {
+      words += pieces[k].words.words[c];
+      bytes += pieces[k].words.bytes[c];
+    }
+    const lexicon::appended_space space = lex.append_space(cls, words, bytes);
+    words = bytes = 0;
+    for (std::size_t k = 0; k < used; ++k) {
+      to[k * word_class_count + c] = {space.bytes + bytes, space.ends + words,
+                                      static_cast<uint32_t>(space.base + bytes)};
+      words += pieces[k].words.words[c];
+      bytes += pieces[k].words.bytes[c];
+    }
+  }
+  run_in_parallel(threads, to.size(), [&](std::size_t task) {
+    const std::size_t k = task / word_class_count, c = task % word_class_count;
+    const piece_words& w = pieces[k].words;
+    if (w.words[c] == 0) return;
+    destination d = to[task];
+    uint32_t begin = 0;
+    for (std::size_t i = 0; i < w.ends.size(); ++i) {
+      const uint32_t end = w.ends[i];
+      if (w.classes[i] == c) {
+        const uint32_t n = end - begin;
+        std::memcpy(d.bytes, w.start + begin, n);
+        d.bytes += n;
+        d.end += n;
+        *d.ends++ = d.end;
+      }
+      begin = end;
+    }
+  });
+  file = big_block();
+  lex.build_index(threads);
+
+  piece& last = pieces[used - 1];
+  if (last.error == 0) return;
+  uint64_t before = 0;
+  for (std::size_t k = 0; k + 1 < used; ++k) before += pieces[k].characters;
+  last.where.file_position += before;
+  raise_load_error(last.error, std::move(last.where), path);
+}
+
+}  // namespace
+
+void load_facts(lexicon& lex, const std::string& path) { load_facts(lex, path, {}); }
+
+void load_facts(lexicon& lex, const std::string& path, const load_options& options) {
+  file_reader reader(path);
+  const unsigned threads = options.threads != 0 ? options.threads : core_count();
+  if (options.piece_size != 0 || (threads > 1 && reader.file_size() >= options.parallel_from))
+    load_in_pieces(lex, reader, path, threads, options.piece_size);
+  else
+    load_line_by_line(lex, reader, path);
 }
 
 }  // namespace zv

@@ -1,27 +1,41 @@
 #pragma once
 // The lexicon file: one line `class("word")` per word, CR LF line ends,
 // tables in class order. Reading stops at the first bad line with error
-// 1103, 1107, 1108 or 1109 (see fact_line.h) and records where it stopped.
+// 1103, 1107, 1108 or 1109 (see fact_line.h), a load_error that says where
+// it stopped.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lexicon/fact_line.h"
 #include "lexicon/lexicon.h"
+#include "toolkit/errors.h"
 
 namespace zv {
 
-// Where the last load stopped: the bad line as read (code page 437, no
-// carriage returns), how many of its characters the reader had consumed,
-// and the position of the line's start in the file, counting one character
-// per line end. Characters, not bytes, when the file was UTF-8.
-struct load_error_info {
+// Where a load stopped: the bad line as read (code page 437, no carriage
+// returns), how many of its characters the reader had consumed, and the
+// position of the line's start in the file, counting one character per line
+// end. Characters, not bytes, when the file was UTF-8.
+struct load_error_position {
   std::string line;
   int consumed = 0;
-  double file_position = 0;
+  std::uint64_t file_position = 0;
 };
 
-// The position recorded by the last load error; reset when a load starts.
-const load_error_info& load_error_position();
+// What a bad line raises: its number (1103, 1107, 1108 or 1109) and where
+// it stands, carried to whoever reports it.
+class load_error : public runtime_error {
+ public:
+  load_error(int number, load_error_position where, const std::string& detail)
+      : runtime_error(number, detail), where_(std::move(where)) {}
+  const load_error_position& where() const { return where_; }
+
+ private:
+  load_error_position where_;
+};
 
 // Creates or truncates `path` and writes the whole lexicon to it. An empty
 // lexicon gives an empty file. Error 1003 if it cannot be created, 1028 if
@@ -41,6 +55,20 @@ std::string facts_text(const lexicon& lex);
 // is valid UTF-8 with a multi-byte sequence. Error 1002 if it cannot be
 // opened or read; on a bad line the words of the lines before it stay.
 void load_facts(lexicon& lex, const std::string& path);
+
+// How a load spreads over the cores. A file of at least `parallel_from`
+// bytes is read whole, cut at line ends into pieces of about `piece_size`
+// bytes (0: as many pieces as threads), and the pieces are parsed on
+// `threads` threads (0: one per core) and joined in file order; a smaller
+// file, or one thread, is read line by line in small pieces. Both give the
+// same words, order, error and position. A piece size other than 0 always
+// takes the first way, so that tests can put piece boundaries anywhere.
+struct load_options {
+  unsigned threads = 0;
+  std::size_t piece_size = 0;
+  std::size_t parallel_from = std::size_t{1} << 20;
+};
+void load_facts(lexicon& lex, const std::string& path, const load_options& options);
 
 // The same reader over text already in code page 437.
 void load_facts_from_text(lexicon& lex, std::string_view text);

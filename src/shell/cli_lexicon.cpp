@@ -1,7 +1,5 @@
 #include "shell/cli_lexicon.h"
 
-#include <cstdint>
-
 #include "lexicon/lexicon_file.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
@@ -17,19 +15,18 @@ bool load_lexicon_for_cli(lexicon& lex, const std::string& path, std::ostream& e
   try {
     load_facts(lex, path);
     return true;
-  } catch (const runtime_error& e) {
-    if (e.number() < 1101 || e.number() > 1109) {
-      report_file_error(err, path, e.number());
-      return false;
-    }
-    const load_error_info& where = load_error_position();
+  } catch (const load_error& e) {
+    const load_error_position& where = e.where();
     // The position is a whole number of characters; printed in full, since
     // a lexicon of a word list runs to millions of them.
     err << "zorvalen: " << path << ": lexicon not loaded: error " << e.number()
         << " in a line of the file\n"
         << "  line: " << cp437_to_utf8(where.line, true) << '\n'
         << "  characters read: " << where.consumed << '\n'
-        << "  position in the file: " << static_cast<uint64_t>(where.file_position) << '\n';
+        << "  position in the file: " << where.file_position << '\n';
+    return false;
+  } catch (const runtime_error& e) {
+    report_file_error(err, path, e.number());
     return false;
   }
 }

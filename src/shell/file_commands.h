@@ -2,6 +2,7 @@
 // The commands that move the lexicon between memory and "analisis.len":
 // load, erase, save (keeping "analisis.bak") and edit.
 #include "lexicon/lexicon.h"
+#include "lexicon/lexicon_file.h"
 #include "toolkit/console.h"
 
 namespace zv {
@@ -10,7 +11,10 @@ bool load_command(console& con, lexicon& lex);
 bool erase_command(console& con, lexicon& lex);
 bool save_command(console& con, const lexicon& lex);
 bool edit_command(console& con, lexicon& lex);
-bool report_load_error(console& con, int error_number);
+// The report of a load error in window 3: only for the syntax errors
+// 1101-1109 (true), with the bad line and its position; nothing for any
+// other number (false).
+bool report_load_error(console& con, int error_number, const load_error_position& where);
 
 // The start of the load's and the erase's message: window 3 cleared in
 // yellow on blue, "UN MOMENT" on its third row, the cursor on the next.

@@ -42,17 +42,19 @@ bool load_command(console& con, lexicon& lex) {
   try {
     load_facts(lex, lexicon_file_name);
     return true;
-  } catch (const runtime_error& e) {
+  } catch (const load_error& e) {
     // The report runs outside the guard: an error while it is shown is not
     // a load error and ends the program like any other.
-    report_load_error(con, e.number());
+    report_load_error(con, e.number(), e.where());
+    return false;
+  } catch (const runtime_error& e) {
+    report_load_error(con, e.number(), {});
     return false;
   }
 }
 
-bool report_load_error(console& con, int error_number) {
+bool report_load_error(console& con, int error_number, const load_error_position& where) {
   if (error_number < first_syntax_error || error_number > last_syntax_error) return false;
-  const load_error_info& where = load_error_position();
   // Window 3 is still active, in the attribute the load left: the clear
   // uses it, and only the text that follows is bright white.
   con.clear_window();
@@ -69,7 +71,9 @@ bool report_load_error(console& con, int error_number) {
   con.write_int(where.consumed);
   con.new_line();
   con.write_text(" Posició en l'arxiu : "_cp);
-  con.write_real(where.file_position);
+  // Shown as the reader's real number always was: "%g", so that a position
+  // past a million reads 1.23457e+06.
+  con.write_real(static_cast<double>(where.file_position));
   con.new_line();
   con.write_text(" Prémer qualsevol tecla"_cp);
   wait_for_any_key(con);

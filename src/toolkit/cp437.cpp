@@ -113,6 +113,12 @@ uint8_t unicode_to_cp437(char32_t cp, uint8_t fallback) {
 
 std::string utf8_to_cp437(std::string_view utf8) {
   std::string out;
+  utf8_to_cp437(utf8, out);
+  return out;
+}
+
+void utf8_to_cp437(std::string_view utf8, std::string& out) {
+  out.clear();
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t cp;
@@ -125,7 +131,6 @@ std::string utf8_to_cp437(std::string_view utf8) {
       i += length;
     }
   }
-  return out;
 }
 
 std::string cp437_to_utf8(std::string_view cp437, bool pictures) {

@@ -19,6 +19,9 @@ uint8_t unicode_to_cp437(char32_t cp, uint8_t fallback = '?');
 // UTF-8 text to code page 437; a character that code page 437 lacks
 // becomes "?". Invalid sequences give "?" per byte.
 std::string utf8_to_cp437(std::string_view utf8);
+// The same into `out`, whose old contents are replaced: a reader that
+// converts line after line reuses one string.
+void utf8_to_cp437(std::string_view utf8, std::string& out);
 
 // Code page 437 text to UTF-8. With `pictures` false, bytes below 0x20 and
 // 0x7F stay control characters (line feeds stay line feeds).

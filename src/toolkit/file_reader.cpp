@@ -32,6 +32,19 @@ std::size_t file_reader::read(char* data, std::size_t size) {
   }
 }
 
+std::size_t file_reader::read_all(big_block& into) {
+  // One byte more than the reported size, so that the read that finds the
+  // end needs no more room.
+  into.reserve(file_size() + 1);
+  std::size_t size = 0;
+  for (;;) {
+    if (size == into.capacity()) into.reserve(2 * size);
+    const std::size_t n = read(into.data() + size, into.capacity() - size);
+    if (n == 0) return size;
+    size += n;
+  }
+}
+
 void file_reader::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) != 0)
     raise_error(error_code::cannot_open_file, path_ + ": " + std::strerror(errno));

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "toolkit/big_block.h"
+
 namespace zv {
 
 class file_reader {
@@ -17,6 +19,11 @@ class file_reader {
   // Reads up to `size` bytes; 0 at the end of the file. Error 1002 when
   // the read fails.
   std::size_t read(char* data, std::size_t size);
+  // Reads the rest of the file into `into`, from its first byte on, in
+  // large reads; room for the size the file system reports is made before
+  // the first, and more if the file turns out longer. Gives the number of
+  // bytes read. Error 1002 when a read fails.
+  std::size_t read_all(big_block& into);
   // Starts again from the first byte.
   void rewind();
   // The size of the file as the file system reports it now.

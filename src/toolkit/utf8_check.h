@@ -13,6 +13,10 @@ class utf8_check {
   void feed(std::string_view bytes);
   // True while everything fed so far can still start valid UTF-8.
   bool still_valid() const { return valid_; }
+  // Whether what was fed ends between characters, not inside one.
+  bool complete() const { return pending_ == 0; }
+  // Whether a complete multi-byte sequence has been seen.
+  bool multi_byte() const { return multi_byte_; }
   // The verdict once the whole text has been fed.
   bool looks_like_utf8() const { return valid_ && pending_ == 0 && multi_byte_; }
 

@@ -41,9 +41,21 @@ std::string case_name(const ::testing::TestParamInfo<T>& param) {
   return name;
 }
 
+// Where the last load_file_text stopped, from the error it raised.
+load_error_position last_where;
+
 int load_file_text(lexicon& lex, const temp_folder& folder, const std::string& bytes) {
   folder.write("analisis.len", bytes);
-  return error_of([&] { load_facts(lex, "analisis.len"); });
+  last_where = {};
+  try {
+    load_facts(lex, "analisis.len");
+    return 0;
+  } catch (const load_error& e) {
+    last_where = e.where();
+    return e.number();
+  } catch (const runtime_error& e) {
+    return e.number();
+  }
 }
 
 TEST(SaveFacts, WritesTheFormatExactly) {
@@ -201,7 +213,7 @@ struct bad_file {
   int error;
   std::string line;
   int consumed;
-  double position;
+  uint64_t position;
   std::vector<std::string> loaded;
 };
 
@@ -212,9 +224,9 @@ TEST_P(LoadBadFile, StopsAtTheBadLineWithItsPosition) {
   temp_folder folder;
   lexicon lex;
   EXPECT_EQ(load_file_text(lex, folder, c.bytes), c.error);
-  EXPECT_EQ(load_error_position().line, c.line);
-  EXPECT_EQ(load_error_position().consumed, c.consumed);
-  EXPECT_EQ(load_error_position().file_position, c.position);
+  EXPECT_EQ(last_where.line, c.line);
+  EXPECT_EQ(last_where.consumed, c.consumed);
+  EXPECT_EQ(last_where.file_position, c.position);
   EXPECT_EQ(contents(lex), c.loaded);
 }
 
@@ -290,10 +302,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LoadFacts, TheInMemoryReaderStopsAtTheSameLine) {
   lexicon lex;
   const std::string text = line1 + "\n" + line2 + "\nadj(meu)\n";
-  EXPECT_EQ(error_of([&] { load_facts_from_text(lex, text); }), 1103);
-  EXPECT_EQ(load_error_position().line, "adj(meu)");
-  EXPECT_EQ(load_error_position().consumed, 4);
-  EXPECT_EQ(load_error_position().file_position, 26);
+  try {
+    load_facts_from_text(lex, text);
+    FAIL() << "no error";
+  } catch (const load_error& e) {
+    EXPECT_EQ(e.number(), 1103);
+    EXPECT_EQ(e.where().line, "adj(meu)");
+    EXPECT_EQ(e.where().consumed, 4);
+    EXPECT_EQ(e.where().file_position, 26u);
+  }
   EXPECT_EQ(contents(lex), (std::vector<std::string>{"sust:avi", "verb:agafa"}));
 }
 
@@ -308,15 +325,28 @@ TEST(LoadFacts, AppendsToWhatIsThere) {
   EXPECT_EQ(lex.total_size(), 4u);
 }
 
-TEST(LoadFacts, PositionIsForgottenWhenTheNextLoadStarts) {
+// The position travels with the error that a bad line raises: a later
+// load's error carries its own, and the reader keeps none of it.
+TEST(LoadFacts, EachErrorCarriesItsOwnPosition) {
   temp_folder folder;
   lexicon lex;
-  ASSERT_EQ(load_file_text(lex, folder, line1 + "\nbad\n"), 1107);
-  ASSERT_EQ(load_error_position().line, "bad");
-  ASSERT_EQ(load_file_text(lex, folder, line1 + "\n"), 0);
-  EXPECT_EQ(load_error_position().line, "");
-  EXPECT_EQ(load_error_position().consumed, 0);
-  EXPECT_EQ(load_error_position().file_position, 0);
+  folder.write("analisis.len", line1 + "\nbad\n");
+  try {
+    load_facts(lex, "analisis.len");
+    FAIL() << "no error";
+  } catch (const load_error& first) {
+    folder.write("analisis.len", "Sust(\"x\")\n");
+    try {
+      load_facts(lex, "analisis.len");
+      FAIL() << "no error";
+    } catch (const load_error& second) {
+      EXPECT_EQ(first.where().line, "bad");
+      EXPECT_EQ(first.where().file_position, line1.size() + 1);
+      EXPECT_EQ(second.where().line, "Sust(\"x\")");
+      EXPECT_EQ(second.where().consumed, 4);
+      EXPECT_EQ(second.where().file_position, 0u);
+    }
+  }
 }
 
 TEST(LoadFacts, FileThatCannotBeOpenedIsReported) {
@@ -347,7 +377,7 @@ TEST(LoadFacts, Utf8ByteOrderMarkIsDropped) {
   ASSERT_EQ(load_file_text(lex, folder, "\xEF\xBB\xBFsust(\"avi\")\r\nverb(\"té\")\r\n"), 0);
   EXPECT_EQ(contents(lex), (std::vector<std::string>{"sust:avi", "verb:" + "té"_cp}));
   ASSERT_EQ(load_file_text(lex, folder, "\xEF\xBB\xBFsust(\"x\")\nbad\n"), 1107);
-  EXPECT_EQ(load_error_position().file_position, 10);
+  EXPECT_EQ(last_where.file_position, 10);
   EXPECT_EQ(decode_text_file("\xEF\xBB\xBF"
                              "ajuda\n"),
             "ajuda\n");
@@ -361,11 +391,11 @@ TEST(LoadFacts, Utf8ErrorPositionCountsCharacters) {
   const std::string utf8 = "sust(\"àvia\")\nadj(\"vermellós\")\nverb( \"té\")\n";
   lexicon lex;
   ASSERT_EQ(load_file_text(lex, folder, utf8), 1103);
-  EXPECT_EQ(load_error_position().line, "verb( \"té\")"_cp);
-  EXPECT_EQ(load_error_position().consumed, 5);
-  EXPECT_EQ(load_error_position().file_position, 12 + 1 + 16 + 1);
+  EXPECT_EQ(last_where.line, "verb( \"té\")"_cp);
+  EXPECT_EQ(last_where.consumed, 5);
+  EXPECT_EQ(last_where.file_position, 12 + 1 + 16 + 1);
   ASSERT_EQ(load_file_text(lex, folder, "sust(\"àvia\" x)\n"), 1109);
-  EXPECT_EQ(load_error_position().consumed, 12);
+  EXPECT_EQ(last_where.consumed, 12);
 }
 
 // Files far larger than one read of the loader, so that lines cross the
@@ -446,11 +476,11 @@ TEST_F(LargeFile, BadLineFarIntoTheFileReportsItsPosition) {
   lexicon back;
   ASSERT_EQ(load_file_text(back, folder_, bytes), 1107);
   const std::string expected_line = bytes.substr(start, end - start);
-  EXPECT_EQ(load_error_position().line, expected_line);
+  EXPECT_EQ(last_where.line, expected_line);
   std::size_t lines_before = 0;
   for (std::size_t i = 0; i < start; ++i) lines_before += bytes[i] == '\n';
   // Each earlier line counts its characters without the CR, plus one.
-  EXPECT_EQ(load_error_position().file_position, static_cast<double>(start - lines_before));
+  EXPECT_EQ(last_where.file_position, start - lines_before);
   EXPECT_EQ(back.total_size(), lines_before);
 }
 

@@ -134,6 +134,15 @@ TEST_F(load_error_report_test, LongerLineScrollsTheBox) {
   EXPECT_EQ(keys().cursor_column(), box_left + 23);
 }
 
+// The position is a whole number, shown as the report always showed its
+// real number: past a million characters in its short form.
+TEST_F(load_error_report_test, LargePositionIsShownInShortForm) {
+  run.app().start_up();
+  keys().key('x');
+  EXPECT_TRUE(report_load_error(run.app().con(), 1107, {"Sust(\"x\")", 4, 1234567}));
+  EXPECT_EQ(box_row(run.cells(), 4), box_line(" Posició en l'arxiu : 1.23457e+06"));
+}
+
 TEST_F(load_error_report_test, OnlySyntaxErrorsAreReported) {
   run.app().start_up();
   folder.write("analisis.len", "Verb(\"x\")\n");  // a short bad line to report
@@ -141,12 +150,12 @@ TEST_F(load_error_report_test, OnlySyntaxErrorsAreReported) {
   EXPECT_FALSE(load_command(run.app().con(), lex()));
   const screen before = run.cells();
   for (const int code : {1002, 1028, 1100, 1110, 0}) {
-    EXPECT_FALSE(report_load_error(run.app().con(), code)) << code;
+    EXPECT_FALSE(report_load_error(run.app().con(), code, {"Verb(\"x\")", 4, 0})) << code;
     EXPECT_EQ(run.cells(), before) << code;
   }
   for (const int code : {1101, 1105, 1109}) {
     keys().key('x');
-    EXPECT_TRUE(report_load_error(run.app().con(), code)) << code;
+    EXPECT_TRUE(report_load_error(run.app().con(), code, {"Verb(\"x\")", 4, 0})) << code;
     EXPECT_EQ(box_row(run.cells(), 0), box_line("      VOCABULARI NO CARREGAT")) << code;
   }
   EXPECT_EQ(keys().beeps(), 4);

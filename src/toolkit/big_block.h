@@ -1,0 +1,104 @@
+#pragma once
+// Memory for large buffers that are filled once and then read: a file read
+// whole, the words of a lexicon table, its index. A large block is mapped
+// for itself alone and asks for huge pages, so that filling it costs one
+// page fault per 2 MB instead of one per 4 KB, and growing it moves page
+// tables instead of copying bytes. Small blocks come from the heap, where
+// the memory checkers of the test builds see them.
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace zv {
+
+class big_block {
+ public:
+  big_block() = default;
+  explicit big_block(std::size_t capacity) { reserve(capacity); }
+  ~big_block() { release(); }
+  big_block(const big_block&) = delete;
+  big_block& operator=(const big_block&) = delete;
+  big_block(big_block&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        mapped_(std::exchange(other.mapped_, false)) {}
+  big_block& operator=(big_block&& other) noexcept {
+    if (this != &other) {
+      release();
+      data_ = std::exchange(other.data_, nullptr);
+      capacity_ = std::exchange(other.capacity_, 0);
+      mapped_ = std::exchange(other.mapped_, false);
+    }
+    return *this;
+  }
+
+  char* data() const { return data_; }
+  std::size_t capacity() const { return capacity_; }
+
+  // Room for at least `capacity` bytes, the contents kept. The bytes added
+  // are zero with `zeroed`, else undefined (and a large block's pages are
+  // touched only when written). Throws std::bad_alloc when the memory
+  // cannot be had.
+  void reserve(std::size_t capacity, bool zeroed = false);
+
+ private:
+  void release() noexcept;
+
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  bool mapped_ = false;
+};
+
+// A vector of plain values in a big_block: push_back and append without a
+// constructor call per element; resize leaves new elements undefined,
+// zeros gives a vector of zero bytes.
+template <typename T>
+class big_vector {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() const { return reinterpret_cast<T*>(block_.data()); }
+  T& operator[](std::size_t i) const { return data()[i]; }
+  T* begin() const { return data(); }
+  T* end() const { return data() + size_; }
+  T& back() const { return data()[size_ - 1]; }
+
+  void reserve(std::size_t n) {
+    if (n > block_.capacity() / sizeof(T)) block_.reserve(n * sizeof(T));
+  }
+  void push_back(const T& v) {
+    if (size_ == block_.capacity() / sizeof(T)) grow(size_ + 1);
+    data()[size_++] = v;
+  }
+  void append(const T* values, std::size_t n) {
+    if (n > block_.capacity() / sizeof(T) - size_) grow(size_ + n);
+    if (n > 0) std::memcpy(data() + size_, values, n * sizeof(T));
+    size_ += n;
+  }
+  void resize(std::size_t n) {
+    if (n > block_.capacity() / sizeof(T)) grow(n);
+    size_ = n;
+  }
+  // `n` elements of zero bytes, in fresh memory: a large block's pages are
+  // zero from the system and not written here.
+  static big_vector zeros(std::size_t n) {
+    big_vector v;
+    v.block_.reserve(n * sizeof(T), true);
+    v.size_ = n;
+    return v;
+  }
+
+ private:
+  void grow(std::size_t needed) {
+    const std::size_t doubled = 2 * (block_.capacity() / sizeof(T));
+    reserve(needed > doubled ? needed : doubled);
+  }
+
+  big_block block_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace zv

@@ -1,0 +1,189 @@
+// The load in pieces on several threads against the load line by line:
+// the same words in the same order, the same first bad line with the same
+// characters read and position, the same UTF-8 decision, wherever the
+// pieces are cut.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "lexicon/lexicon_file.h"
+#include "support/temp_folder.h"
+#include "toolkit/cp437.h"
+#include "toolkit/errors.h"
+
+namespace zv {
+namespace {
+
+using testing::temp_folder;
+
+// Everything a load gives.
+struct outcome {
+  std::vector<std::string> words;  // "class:word", tables in class order
+  int error = 0;
+  load_error_position where;
+
+  bool operator==(const outcome& o) const {
+    return words == o.words && error == o.error && where.line == o.where.line &&
+           where.consumed == o.where.consumed && where.file_position == o.where.file_position;
+  }
+};
+
+void PrintTo(const outcome& o, std::ostream* os) {
+  *os << o.words.size() << " words, error " << o.error << " at " << o.where.file_position
+      << " consumed " << o.where.consumed << " line \"" << o.where.line << "\"";
+}
+
+outcome load_with(const std::string& path, const load_options& options) {
+  outcome result;
+  lexicon lex;
+  // A word already there stays first: the load appends.
+  lex.add_fact(word_class::verb, "ja");
+  try {
+    load_facts(lex, path, options);
+  } catch (const load_error& e) {
+    result.error = e.number();
+    result.where = e.where();
+  }
+  for (const word_class c : all_word_classes)
+    lex.each_word(c, [&](std::string_view w) {
+      result.words.push_back(std::string(class_name(c)) + ":" + std::string(w));
+    });
+  return result;
+}
+
+// The line-by-line reader, which the pieces must match.
+outcome load_line_by_line(const std::string& path) {
+  return load_with(path, {.threads = 1, .piece_size = 0, .parallel_from = SIZE_MAX});
+}
+
+// Every piece size from one byte to the whole file, so that each boundary
+// falls at every byte of the file once, on one and on three threads.
+void expect_every_cut_loads_alike(const std::string& path, std::size_t size) {
+  const outcome expected = load_line_by_line(path);
+  for (const unsigned threads : {1u, 3u})
+    for (std::size_t piece = 1; piece <= size + 1; ++piece)
+      ASSERT_EQ(load_with(path, {.threads = threads, .piece_size = piece}), expected)
+          << "piece size " << piece << ", " << threads << " threads";
+}
+
+struct file_case {
+  const char* what;
+  std::string bytes;
+};
+
+void PrintTo(const file_case& c, std::ostream* os) { *os << c.what; }
+
+const std::vector<file_case> files = {
+    {"CrLfLinesWithEscapes",
+     "sust(\"avi\")\r\nverb(\"di\\\"u\")\r\nadj(\"a\\\\b\")\r\nadv(\"x\\ny\")\r\nrel(\"\")\r\n"},
+    {"Cp437Accents", "sust(\"\x85via\")\r\nadj(\"vermell\xa2s\")\r\nverb(\"t\x82\")\r\n"},
+    {"Utf8Accents", "sust(\"àvia\")\r\nadj(\"vermellós\")\r\nverb(\"té\")\r\nadv(\"ço\")\n"},
+    {"Utf8WithByteOrderMark", "\xEF\xBB\xBFsust(\"àvia\")\r\nverb(\"té\")\r\n"},
+    {"Utf8ByteOrderMarkThenBadLine", "\xEF\xBB\xBFsust(\"x\")\nverb(\"é\")\nbad\nadj(\"y\")\n"},
+    {"Utf8ByteOrderMarkOnALaterLineIsNoMark", "sust(\"é\")\n\xEF\xBB\xBFverb(\"x\")\n"},
+    {"InvalidUtf8LateKeepsCp437", "sust(\"àvia\")\nverb(\"x\")\nadj(\"\xFF\")\nadv(\"é\")\n"},
+    {"Utf8CutShortAtTheEnd", "sust(\"àvia\")\nverb(\"x\")\nadj(\"\xC3"},
+    {"Utf8CutShortBeforeALineFeed", "sust(\"àvia\")\nadj(\"\xC3\n\")\nverb(\"x\")\n"},
+    {"BadLineInTheMiddle",
+     "sust(\"avi\")\r\nverb(\"agafa\")\r\nverb( \"menja\")\r\nadj(\"bo\")\r\n"},
+    {"EachErrorKind", "adj(\"a\")\nsust(\"b\")x\nadj(\"c\"\nsust(\"d\")\n"},
+    {"NoParenthesis", "adv(\"ara\")\nsust,\"x\")\nverb(\"y\")\n"},
+    {"NoClosingParenthesis", "adv(\"ara\")\nadj(\"bo\" )\nverb(\"y\")\n"},
+    {"EmptyLineInTheMiddle", "sust(\"avi\")\r\n\r\nadj(\"bo\")\r\n"},
+    {"CarriageReturnsInsideLines", "su\rst(\"a\rb\")\r\r\nverb(\"c\")\r\n\r\r"},
+    {"BareLineFeedsNoLastLineEnd", "sust(\"a\")\nverb(\"b\")\nadj(\"c\")"},
+    {"OnlyCarriageReturnsAfterTheLastLine", "sust(\"a\")\n\r\r\r"},
+    {"LoneCtrlZOnTheLastLine", "sust(\"avi\")\r\n\x1a"},
+    {"LineLongerThanManyPieces",
+     "sust(\"a\")\nverb(\"" + std::string(60, 'z') + "\")\nadj(\"b\")\nbad(\"c\")\n"},
+    {"EmptyFile", ""},
+    {"OnlyALineFeed", "\n"},
+    {"TwoFactsOnALine", "sust(\"a\")verb(\"b\")\nadj(\"c\")\n"},
+};
+
+class parallel_load_test : public ::testing::TestWithParam<file_case> {};
+
+TEST_P(parallel_load_test, EveryCutLoadsAsLineByLine) {
+  temp_folder folder;
+  folder.write("analisis.len", GetParam().bytes);
+  expect_every_cut_loads_alike("analisis.len", GetParam().bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, parallel_load_test, ::testing::ValuesIn(files),
+                         [](const auto& p) { return std::string(p.param.what); });
+
+// The seeds of the lexicon reader's fuzz target.
+TEST(ParallelLoad, FuzzCorpusLoadsAsLineByLine) {
+  const std::filesystem::path corpus = std::filesystem::path(ZV_SOURCE_DIR) / "fuzz/corpus";
+  std::size_t seen = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    if (!entry.is_regular_file()) continue;
+    ++seen;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    temp_folder folder;
+    folder.write("analisis.len", bytes);
+    SCOPED_TRACE(entry.path().string());
+    if (bytes.size() <= 2000) {
+      expect_every_cut_loads_alike("analisis.len", bytes.size());
+    } else {
+      const outcome expected = load_line_by_line("analisis.len");
+      for (const std::size_t piece : {1, 2, 3, 7, 64, 1000})
+        for (const unsigned threads : {1u, 4u})
+          ASSERT_EQ(load_with("analisis.len", {.threads = threads, .piece_size = piece}), expected);
+    }
+  }
+  EXPECT_GT(seen, 0u);
+}
+
+// Forty lines in eight pieces of five lines each; a bad line put, in turn,
+// at every line: first, middle and last of every piece.
+TEST(ParallelLoad, BadLineInEveryPieceReportsItsPosition) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i)
+    lines.push_back(std::string(i % 2 ? "verb" : "sust") + "(\"w" + std::to_string(100 + i) +
+                    "\")");                            // 11 characters
+  const std::size_t line_bytes = lines[0].size() + 2;  // CR LF
+  const std::vector<std::pair<std::string, int>> bad_kinds = {
+      {"Sust(\"x\")", 1107}, {"adj,\"x\")", 1108}, {"adj(x\")", 1103}, {"adj(\"x\" )", 1109}};
+  temp_folder folder;
+  for (std::size_t bad = 0; bad < lines.size(); ++bad) {
+    for (const auto& [text, error] : bad_kinds) {
+      std::string bytes;
+      for (std::size_t i = 0; i < lines.size(); ++i) bytes += (i == bad ? text : lines[i]) + "\r\n";
+      folder.write("analisis.len", bytes);
+      const outcome got = load_with("analisis.len", {.threads = 4, .piece_size = 5 * line_bytes});
+      EXPECT_EQ(got, load_line_by_line("analisis.len")) << "line " << bad;
+      EXPECT_EQ(got.error, error);
+      EXPECT_EQ(got.where.line, text);
+      EXPECT_EQ(got.where.file_position, bad * (lines[0].size() + 1)) << "line " << bad;
+      EXPECT_EQ(got.words.size(), 1 + bad);  // "ja" and the lines before
+    }
+  }
+}
+
+// A file of more than the threshold takes the pieces with the default
+// plan; it still loads as line by line.
+TEST(ParallelLoad, LargeFileWithTheDefaultPlan) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < (std::size_t{3} << 20); ++i)
+    bytes +=
+        std::string(i % 3 ? "adj" : "sust") + "(\"p" + std::to_string(i % 5000) + "\\\\é\")\r\n";
+  temp_folder folder;
+  folder.write("analisis.len", bytes);
+  EXPECT_EQ(load_with("analisis.len", {}), load_line_by_line("analisis.len"));
+  bytes.insert(bytes.size() / 2 + 7, "\n");  // a line cut short half way
+  folder.write("analisis.len", bytes);
+  const outcome got = load_with("analisis.len", {});
+  EXPECT_NE(got.error, 0);
+  EXPECT_EQ(got, load_line_by_line("analisis.len"));
+}
+
+}  // namespace
+}  // namespace zv
