@@ -26,11 +26,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" -E '^e2e_' |
   tee "$top/build-asan/ctest.log"
 
-for target in "$top"/fuzz/*_fuzz.cpp; do
-  [ -e "$target" ] || continue
-  bash "$top/scripts/fuzz.sh" "${FUZZ_SECONDS:-60}"
-  break
-done
+# Every fuzz target for a short while, all at once: FUZZ_SECONDS each
+# (20 by default) keeps the whole run small even on two cores.
+bash "$top/scripts/fuzz.sh" -j "$jobs" "${FUZZ_SECONDS:-20}"
 
 # One closing line for both runs of the tests.
 summary() { grep -Eo 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }

@@ -38,7 +38,11 @@ class grid_canvas : public canvas {
   const cell& at(int row, int column) const {
     return cells_[static_cast<std::size_t>(row * columns_ + column)];
   }
-  friend bool operator==(const grid_canvas&, const grid_canvas&) = default;
+  // Spelt out: the base class has no comparison, so a defaulted one would
+  // be deleted.
+  friend bool operator==(const grid_canvas& a, const grid_canvas& b) {
+    return a.rows_ == b.rows_ && a.columns_ == b.columns_ && a.cells_ == b.cells_;
+  }
 
  private:
   int rows_;

@@ -48,7 +48,10 @@ const std::unordered_map<char32_t, uint8_t>& reverse_table() {
   return table;
 }
 
-// Decodes one UTF-8 sequence at text[i]; returns its length, 0 if invalid.
+}  // namespace
+
+char32_t cp437_to_unicode(uint8_t b) { return kGlyphs[b]; }
+
 std::size_t decode_utf8(std::string_view text, std::size_t i, char32_t& cp) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
@@ -80,10 +83,6 @@ std::size_t decode_utf8(std::string_view text, std::size_t i, char32_t& cp) {
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return length;
 }
-
-}  // namespace
-
-char32_t cp437_to_unicode(uint8_t b) { return kGlyphs[b]; }
 
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {

@@ -27,6 +27,10 @@ void utf8_to_cp437(std::string_view utf8, std::string& out);
 // 0x7F stay control characters (line feeds stay line feeds).
 std::string cp437_to_utf8(std::string_view cp437, bool pictures = false);
 
+// Decodes the UTF-8 sequence at text[i] into `cp`: its length, or 0 when
+// no valid sequence starts there (overlong, surrogate, cut short, ...).
+std::size_t decode_utf8(std::string_view text, std::size_t i, char32_t& cp);
+
 // Appends the UTF-8 encoding of a code point.
 void append_utf8(std::string& out, char32_t cp);
 

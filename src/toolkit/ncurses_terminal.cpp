@@ -154,15 +154,15 @@ void ncurses_terminal::bind_keys() {
       }
       if (code == 0) code = private_key_codes + static_cast<int>(i);
     }
-    for (const auto& sequence : b.sequences) {
+    for (const auto& sequence : b.sequences)
       if (key_defined(sequence.c_str()) == 0) define_key(sequence.c_str(), code);
-      sequences_.emplace(sequence, b.key);
-    }
-    if (char* own = tigetstr(b.capability.c_str());
-        own != nullptr && own != reinterpret_cast<char*>(-1))
-      sequences_.emplace(own, b.key);
     codes_.emplace(code, b.key);
   }
+  decoder_ = key_decoder(bound_sequences([](const std::string& capability) {
+    const char* own = tigetstr(capability.c_str());
+    if (own == nullptr || own == reinterpret_cast<char*>(-1)) return std::optional<std::string>();
+    return std::optional<std::string>(own);
+  }));
 }
 
 std::optional<pc_key> ncurses_terminal::key_for_code(int code) const {
@@ -282,68 +282,38 @@ void ncurses_terminal::read_keystroke() {
   // Keys typed while the notice is shown are dropped: the user cannot see
   // what they would do.
   if (too_small()) return;
-  if (kind == KEY_CODE_YES) {
-    push(key_for_code(static_cast<int>(ch)).value_or(pc_key::extended(unnamed_scan)));
-    return;
-  }
-  if (ch != pc::escape) {
-    if (const auto k = pc_key_for_character(static_cast<char32_t>(ch))) push(*k);
-    return;
-  }
-  // An Esc that ncurses could not join to a key's sequence, with another
-  // key already there, is Alt with that key (terminals send Alt-x as Esc
-  // x in one write). An Esc with nothing behind it is Esc; so is an Esc
-  // followed by another Esc, which is looked at again on its own.
-  wint_t next = 0;
-  wtimeout(stdscr, 0);
-  const int next_kind = wget_wch(stdscr, &next);
-  wtimeout(stdscr, -1);
-  if (next_kind == ERR) return push(pc_key::character(pc::escape));
-  if (next_kind == KEY_CODE_YES) {
-    if (next == KEY_RESIZE) {
-      push(pc_key::character(pc::escape));
+  std::vector<pc_key> keys;
+  take(kind, ch, keys);
+  // An Esc that ncurses could not join to a key's sequence waits only for
+  // what has already arrived (an Esc with nothing behind it is Esc); the
+  // rest of a key's sequence that reached ncurses in pieces further apart
+  // than the escape delay (tmux now and then writes the Esc apart from the
+  // rest) is waited for a little longer, where waiting delays no lone Esc.
+  while (decoder_.waiting() != key_decoder::wait::none) {
+    wtimeout(stdscr,
+             decoder_.waiting() == key_decoder::wait::after_escape ? 0 : split_sequence_wait_ms);
+    wint_t next = 0;
+    const int next_kind = wget_wch(stdscr, &next);
+    wtimeout(stdscr, -1);
+    if (next_kind == ERR) {
+      decoder_.flush(keys);
+    } else if (next_kind == KEY_CODE_YES && next == KEY_RESIZE) {
+      decoder_.flush(keys);
+      for (const pc_key k : keys) push(k);
       return on_resize();
+    } else {
+      take(next_kind, next, keys);
     }
-    const auto k = key_for_code(static_cast<int>(next));
-    return push(k ? alt_of(*k) : pc_key::extended(unnamed_scan));
   }
-  if (next == pc::escape) {
-    unget_wch(static_cast<wchar_t>(next));
-    return push(pc_key::character(pc::escape));
-  }
-  if (next == '[' || next == 'O') return push(read_split_sequence(static_cast<char>(next)));
-  const auto k = pc_key_for_character(static_cast<char32_t>(next));
-  push(k ? alt_of(*k) : pc_key::extended(unnamed_scan));
+  for (const pc_key k : keys) push(k);
 }
 
-// A key's sequence that reached ncurses in pieces further apart than the
-// escape delay (tmux now and then writes the Esc apart from the rest): the
-// rest is read here, where waiting delays no lone Esc, up to the final
-// byte, and looked up among the sequences of the bound keys. Nothing after
-// the "[" or "O" makes it Alt with that character after all.
-pc_key ncurses_terminal::read_split_sequence(char introducer) {
-  std::string sequence = {'\033', introducer};
-  wtimeout(stdscr, split_sequence_wait_ms);
-  for (int length = 0; length < 16; ++length) {
-    wint_t ch = 0;
-    const int kind = wget_wch(stdscr, &ch);
-    if (kind == ERR) break;
-    if (kind == KEY_CODE_YES || ch < 0x20 || ch > 0x7E) {
-      // Not part of a sequence: the next keystroke, left for later.
-      if (kind == KEY_CODE_YES)
-        ungetch(static_cast<int>(ch));
-      else
-        unget_wch(static_cast<wchar_t>(ch));
-      break;
-    }
-    sequence += static_cast<char>(ch);
-    // SS3 sequences have one byte after the "O"; CSI ones end at 0x40-0x7E.
-    if (introducer == 'O' || (ch >= 0x40 && ch <= 0x7E)) break;
-  }
-  wtimeout(stdscr, -1);
-  if (sequence.size() == 2) return alt_of(pc_key::character(static_cast<uint8_t>(introducer)));
-  const auto found = sequences_.find(sequence);
-  return found == sequences_.end() ? pc_key::extended(unnamed_scan) : found->second;
+void ncurses_terminal::take(int kind, wint_t ch, std::vector<pc_key>& keys) {
+  if (kind == KEY_CODE_YES)
+    decoder_.feed_key(key_for_code(static_cast<int>(ch)).value_or(pc_key::extended(unnamed_scan)),
+                      keys);
+  else
+    decoder_.feed(static_cast<char32_t>(ch), keys);
 }
 
 uint8_t ncurses_terminal::next_code() {

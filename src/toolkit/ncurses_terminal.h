@@ -6,10 +6,13 @@
 // until it is large enough.
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "toolkit/key_decoder.h"
 #include "toolkit/screen.h"
 #include "toolkit/terminal.h"
 #include "toolkit/terminal_keys.h"
@@ -52,8 +55,8 @@ class ncurses_terminal : public terminal {
   void set_up_colours();
   void bind_keys();
   void read_keystroke();
+  void take(int kind, wint_t ch, std::vector<pc_key>& keys);
   void push(pc_key k);
-  pc_key read_split_sequence(char introducer);
   void on_resize();
   bool too_small() const;
   void draw(bool whole);
@@ -63,7 +66,7 @@ class ncurses_terminal : public terminal {
   void* handle_ = nullptr;  // the ncurses SCREEN
   int colours_ = 0;
   std::unordered_map<int, pc_key> codes_;
-  std::unordered_map<std::string, pc_key> sequences_;  // every bound key's bytes
+  key_decoder decoder_{{}};
   std::deque<uint8_t> pending_;
   screen model_{};
   screen shown_{};
