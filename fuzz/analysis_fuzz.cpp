@@ -15,9 +15,9 @@
 #include "analysis/grammar.h"
 #include "analysis/parse_tree.h"
 #include "analysis/sentence_search.h"
-#include "analysis/tokenizer.h"
 #include "fuzz_input.h"
 #include "lexicon/lexicon.h"
+#include "lexicon/tokenizer.h"
 #include "support/analysis_fixtures.h"
 #include "support/plain_search.h"
 

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/tokenizer.h"
 #include "fuzz_input.h"
 #include "lexicon/apertium_import.h"
+#include "lexicon/tokenizer.h"
 
 namespace {
 
