@@ -1,6 +1,7 @@
 // Writes pictures of the program's own screens as SVG files, for the
 // README: the program is driven through the scripted terminal, and the
-// screen model at a key wait is drawn cell by cell in the PC's 16 colours.
+// screen model at a key wait is drawn cell by cell in the PC's 16 colours
+// (the same picture of cells as `zorvalen analyse --format svg`).
 //
 //   zorvalen-screenshots DATA_FOLDER OUTPUT_FOLDER
 #include <unistd.h>
@@ -16,53 +17,15 @@
 #include "toolkit/cp437.h"
 #include "toolkit/pc_keys.h"
 #include "toolkit/scripted_terminal.h"
+#include "toolkit/svg_cells.h"
 
 namespace {
 
-const char* const kPalette[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
-                                  "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
-                                  "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
-
-std::string escape_xml(char32_t cp) {
-  switch (cp) {
-    case U'<':
-      return "&lt;";
-    case U'>':
-      return "&gt;";
-    case U'&':
-      return "&amp;";
-    default: {
-      return zv::cp437_to_utf8(std::string(1, static_cast<char>(zv::unicode_to_cp437(cp))), true);
-    }
-  }
-}
-
 void write_svg(const zv::screen& s, const std::filesystem::path& path) {
-  constexpr int w = 9, h = 18;
-  std::ofstream out(path);
-  out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w * zv::screen_columns
-      << "\" height=\"" << h * zv::screen_rows << "\" font-family=\"DejaVu Sans Mono, monospace\""
-      << " font-size=\"15\">\n";
-  // One rectangle for each run of cells with the same background.
+  zv::grid_canvas cells(zv::screen_rows, zv::screen_columns);
   for (int r = 0; r < zv::screen_rows; ++r)
-    for (int c = 0; c < zv::screen_columns;) {
-      const int background = (s.at(r, c).attribute >> 4) & 7;
-      int end = c + 1;
-      while (end < zv::screen_columns && ((s.at(r, end).attribute >> 4) & 7) == background) ++end;
-      out << "<rect x=\"" << c * w << "\" y=\"" << r * h << "\" width=\"" << (end - c) * w
-          << "\" height=\"" << h << "\" fill=\"" << kPalette[background] << "\"/>\n";
-      c = end;
-    }
-  for (int r = 0; r < zv::screen_rows; ++r)
-    for (int c = 0; c < zv::screen_columns; ++c) {
-      const zv::cell& cell = s.at(r, c);
-      if (cell.character == ' ' || cell.character == 0) continue;
-      const char32_t glyph = zv::cp437_to_unicode(cell.character);
-      out << "<text x=\"" << c * w << "\" y=\"" << r * h + 14 << "\" fill=\""
-          << kPalette[cell.attribute & 15] << "\" textLength=\"" << w << "\">" << escape_xml(glyph)
-          << "</text>\n";
-    }
-  out << "</svg>\n";
+    for (int c = 0; c < zv::screen_columns; ++c) cells.at(r, c) = s.at(r, c);
+  std::ofstream(path) << zv::svg_of_cells(cells);
 }
 
 // Runs the program on a script and keeps the screen of the key wait at

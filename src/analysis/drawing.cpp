@@ -5,19 +5,24 @@
 namespace zv {
 namespace {
 
-bool inside(int row, int column) {
+bool inside(const canvas& c, int row, int column) {
+  if (const auto& own = c.own_area()) return own->holds(row, column);
   return row >= 0 && row < drawing_rows && column >= 0 && column < drawing_columns;
 }
 
 }  // namespace
 
+cell_area drawing_area_of(const canvas& c) {
+  return c.own_area().value_or(cell_area{0, 0, drawing_rows, drawing_columns});
+}
+
 void plot_char(canvas& c, int row, int column, uint8_t character) {
-  if (inside(row, column)) c.put_cell_char(row, column, character);
+  if (inside(c, row, column)) c.put_cell_char(row, column, character);
 }
 
 void plot_text(canvas& c, int row, int column, std::string_view text, uint8_t attribute) {
   for (const char ch : text) {
-    if (!inside(row, column)) return;
+    if (!inside(c, row, column)) return;
     c.put_cell_char(row, column, static_cast<uint8_t>(ch));
     c.put_cell_attr(row, column, attribute);
     ++column;

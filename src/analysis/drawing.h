@@ -18,6 +18,10 @@ inline constexpr uint8_t leaf_label_attr = 0x21;
 inline constexpr uint8_t dash_attr = 0x07;
 inline constexpr uint8_t leaf_word_attr = 0x70;
 
+// The drawing area of a canvas: the window's (above), unless the canvas
+// sets its own (a canvas as large as a whole tree).
+cell_area drawing_area_of(const canvas& c);
+
 // The character alone, inside the drawing area. Negative positions are
 // skipped as well, so that no caller can make the window raise an error.
 void plot_char(canvas& c, int row, int column, uint8_t character);

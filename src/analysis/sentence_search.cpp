@@ -60,36 +60,60 @@
 namespace zv {
 namespace {
 
-// The last character and attribute written to each cell of the drawing area.
+// The last character and attribute written to each cell of the drawing area:
+// the window's area in a fixed table, or a larger one that the target canvas
+// sets (a whole tree) in a table of the cells written.
 class last_writes final : public canvas {
  public:
+  explicit last_writes(const canvas& target) : area_(drawing_area_of(target)) {
+    if (target.own_area()) {
+      set_own_area(area_);
+      sparse_ = true;
+    } else {
+      dense_.resize(static_cast<std::size_t>(area_.bottom * area_.right));
+    }
+  }
   void put_cell_char(int row, int column, uint8_t character) override {
-    const std::size_t k = at(row, column);
-    chars_[k] = character;
-    char_set_[k] = true;
+    write& w = at(row, column);
+    w.character = character;
+    w.character_set = true;
   }
   void put_cell_attr(int row, int column, uint8_t attribute) override {
-    const std::size_t k = at(row, column);
-    attrs_[k] = attribute;
-    attr_set_[k] = true;
+    write& w = at(row, column);
+    w.attribute = attribute;
+    w.attribute_set = true;
   }
   void copy_to(canvas& c) const {
-    for (int r = 0; r < drawing_rows; ++r) {
-      for (int col = 0; col < drawing_columns; ++col) {
-        const std::size_t k = at(r, col);
-        if (char_set_[k]) c.put_cell_char(r, col, chars_[k]);
-        if (attr_set_[k]) c.put_cell_attr(r, col, attrs_[k]);
-      }
+    if (sparse_) {
+      for (const auto& [key, w] : sparse_writes_)
+        copy_cell(c, static_cast<int>(key >> 32), static_cast<int>(key & 0xFFFFFFFF) - offset, w);
+      return;
     }
+    for (int r = 0; r < area_.bottom; ++r)
+      for (int col = 0; col < area_.right; ++col)
+        copy_cell(c, r, col, dense_[static_cast<std::size_t>(r * area_.right + col)]);
   }
 
  private:
-  static constexpr std::size_t cells = drawing_rows * drawing_columns;
-  static std::size_t at(int row, int column) {
-    return static_cast<std::size_t>(row * drawing_columns + column);
+  struct write {
+    uint8_t character = 0, attribute = 0;
+    bool character_set = false, attribute_set = false;
+  };
+  static constexpr long long offset = 1LL << 30;  // keeps negative columns in the key's low half
+
+  static void copy_cell(canvas& c, int row, int column, const write& w) {
+    if (w.character_set) c.put_cell_char(row, column, w.character);
+    if (w.attribute_set) c.put_cell_attr(row, column, w.attribute);
   }
-  std::array<uint8_t, cells> chars_{}, attrs_{};
-  std::array<bool, cells> char_set_{}, attr_set_{};
+  write& at(int row, int column) {
+    if (sparse_) return sparse_writes_[(static_cast<long long>(row) << 32) | (column + offset)];
+    return dense_[static_cast<std::size_t>(row * area_.right + column)];
+  }
+
+  cell_area area_;
+  bool sparse_ = false;
+  std::vector<write> dense_;
+  std::unordered_map<long long, write> sparse_writes_;
 };
 
 // The first verb part from a position that can be drawn on the first level,
@@ -152,6 +176,8 @@ class search : public walk_policy {
   }
 
   analysis_outcome run(canvas& c) {
+    last_writes screen(c);
+    bottom_ = drawing_area_of(c).bottom;
     if (limit_ == 0) phase_ = phase::exhausted;
     grammar_walk walk(chart_, *this, weights_);
     walk.noun_phrase(0, np_need::subject,
@@ -161,16 +187,16 @@ class search : public walk_policy {
     for (const auto& [signature, noted] : attempts_) order.push_back(&noted);
     std::sort(order.begin(), order.end(),
               [](const noted_attempts* a, const noted_attempts* b) { return a->last < b->last; });
-    for (const noted_attempts* a : order) draw_subject_attempts(screen_, 4, 0, a->subject);
+    for (const noted_attempts* a : order) draw_subject_attempts(screen, 4, 0, a->subject);
     if (answer_) {
       drawn_node drawn;
-      draw_chain_tree(screen_, 4, 0, answer_->subject, answer_->verb_part, root_label_, &drawn);
+      draw_chain_tree(screen, 4, 0, answer_->subject, answer_->verb_part, root_label_, &drawn);
       outcome_.recognised = true;
       outcome_.tree =
           tree::sent(noun_phrase_of(answer_->subject), verb_phrase_of(answer_->verb_part));
       outcome_.drawn = std::move(drawn);
     }
-    screen_.copy_to(c);
+    screen.copy_to(c);
     outcome_.undrawable_drawn = static_cast<long>(drawn_);
     return outcome_;
   }
@@ -247,7 +273,7 @@ class search : public walk_policy {
   }
 
   void draw_attempts(const std::vector<chain_link>& subject) {
-    std::vector<int> signature = subject_attempts_signature(4, 0, subject);
+    std::vector<int> signature = subject_attempts_signature(4, 0, subject, bottom_);
     if (signature.empty()) return;
     const std::size_t place = places_++;
     auto [at, added] = attempts_.try_emplace(std::move(signature));
@@ -284,7 +310,7 @@ class search : public walk_policy {
   phase phase_ = phase::normal;
   bool aborting_ = false;
   parse_count drawn_ = 0;  // undrawable parses drawn so far
-  last_writes screen_;
+  int bottom_ = drawing_rows;
   std::unordered_map<std::vector<int>, noted_attempts, signature_hash> attempts_;
   std::size_t places_ = 0;
   struct answer {

@@ -221,7 +221,8 @@ drawn_node leaf_node(std::string_view label, const chain_word& w, int row) {
 
 class painter {
  public:
-  painter(canvas& c, const chain_plan& plan) : c_(c), plan_(plan) {}
+  painter(canvas& c, const chain_plan& plan)
+      : c_(c), plan_(plan), bottom_(drawing_area_of(c).bottom) {}
 
   // The drawing of the first success of link k; its labelled node, if any.
   std::optional<drawn_node> first(std::size_t k, bool labelled) {
@@ -234,7 +235,7 @@ class painter {
 
   // What all the successes of link k, one after the other, leave drawn.
   void all(std::size_t k) {
-    if (plan_.row(k) >= drawing_rows) return;  // all of it below the drawing area
+    if (plan_.row(k) >= bottom_) return;  // all of it below the drawing area
     const link_plan& p = plan_.at(k);
     if (p.outcome != link_outcome::drawn) return;
     std::size_t last_with_sub = p.cases.size();
@@ -282,6 +283,7 @@ class painter {
 
   canvas& c_;
   const chain_plan& plan_;
+  int bottom_;
 };
 
 struct tree_chains {
@@ -315,9 +317,9 @@ bool chain_tree_is_drawable(int level_height, int top_row, chain_view subject,
 // row of the drawing area, each with its succeeding cases, its column and
 // its words' columns (a word's column tells which word it is), and the
 // column of the first link below.
-static std::vector<int> attempts_signature(const chain_plan& plan, std::size_t links) {
+static std::vector<int> attempts_signature(const chain_plan& plan, std::size_t links, int bottom) {
   std::vector<int> s;
-  for (std::size_t k = 0; k < links && plan.row(k) < drawing_rows; ++k) {
+  for (std::size_t k = 0; k < links && plan.row(k) < bottom; ++k) {
     const chain_link& l = plan.link(k);
     const link_plan& p = plan.at(k);
     s.insert(s.end(), {static_cast<int>(l.kind), l.has_det, l.det.column, l.word.column, p.column,
@@ -337,10 +339,11 @@ void draw_subject_attempts(canvas& c, int level_height, int top_row, chain_view 
   if (plan.succeeds(0)) painter(c, plan).all(0);
 }
 
-std::vector<int> subject_attempts_signature(int level_height, int top_row, chain_view subject) {
+std::vector<int> subject_attempts_signature(int level_height, int top_row, chain_view subject,
+                                            int bottom) {
   const chain_plan plan(subject, level_height, top_row + level_height, 0);
   if (!plan.succeeds(0)) return {};
-  return attempts_signature(plan, subject.size());
+  return attempts_signature(plan, subject.size(), bottom);
 }
 
 bool draw_chain_tree(canvas& c, int level_height, int top_row, chain_view subject,

@@ -53,7 +53,9 @@ bool draw_chain_tree(canvas& c, int level_height, int top_row, chain_view subjec
 void draw_subject_attempts(canvas& c, int level_height, int top_row, chain_view subject);
 // What decides the cells that draw_subject_attempts draws: two subjects with
 // equal signatures draw the same cells. Empty when the subject cannot be
-// drawn (its attempts draw nothing).
-std::vector<int> subject_attempts_signature(int level_height, int top_row, chain_view subject);
+// drawn (its attempts draw nothing). Only rows above `bottom`, the end of
+// the drawing area, count.
+std::vector<int> subject_attempts_signature(int level_height, int top_row, chain_view subject,
+                                            int bottom = 23);
 
 }  // namespace zv

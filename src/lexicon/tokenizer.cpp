@@ -89,6 +89,10 @@ std::optional<token_and_rest> front_token(std::string_view text) {
   return token_and_rest{s.substr(0, length), s.substr(length)};
 }
 
+bool is_mark_token(std::string_view token) {
+  return token.size() == 1 && sort_of(token[0]) == byte_sort::other;
+}
+
 word_split split_words(std::string_view text) {
   word_split out;
   int start = first_word_start;

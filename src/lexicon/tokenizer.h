@@ -18,6 +18,10 @@ struct token_and_rest {
 // holds only blanks.
 std::optional<token_and_rest> front_token(std::string_view text);
 
+// Whether the token is a single byte that is neither a letter nor a digit:
+// a punctuation mark, an apostrophe, a hyphen, a symbol.
+bool is_mark_token(std::string_view token);
+
 // The column of a word that starts at `start`: the middle of the word,
 // rounded to the right.
 inline int word_column(int start, std::size_t length) {

@@ -1,50 +1,89 @@
 #include "shell/analyse_cli.h"
 
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 #include "analysis/parse_tree.h"
+#include "analysis/readings.h"
+#include "analysis/running_text.h"
 #include "analysis/sentence_search.h"
+#include "analysis/tree_display.h"
 #include "lexicon/lexicon.h"
 #include "lexicon/tokenizer.h"
 #include "lexicon/word_classes.h"
 #include "shell/cli_lexicon.h"
-#include "shell/cli_options.h"
+#include "shell/cli_parse.h"
 #include "shell/tree_output.h"
 #include "toolkit/cp437.h"
+#include "toolkit/open_canvas.h"
+#include "toolkit/svg_cells.h"
 
 namespace zv {
 
 const char* const analyse_usage =
-    "Usage: zorvalen analyse [--lexicon FILE] [--format text|brackets|json] [SENTENCE ...]\n"
-    "Analyses each SENTENCE, or each line of standard input when none is given, with\n"
-    "the lexicon FILE (default: analisis.len), as the screen does but asking nothing:\n"
-    "a word that no class holds stays unknown. Prints the words with their classes,\n"
-    "then the tree: text (the rows the screen draws), brackets or json (one object\n"
-    "per line). Input is UTF-8 or code page 437, output UTF-8.\n"
+    "Usage: zorvalen analyse [OPTION ...] [SENTENCE ...]\n"
+    "Analyses each SENTENCE, or each line of standard input when none is given, as\n"
+    "the screen does but asking nothing: a word that no class holds stays unknown.\n"
+    "Prints the words with their classes, then the tree.\n"
+    "\n"
+    "  --lexicon FILE   the lexicon (default: analisis.len)\n"
+    "  --format FORMAT  text (the drawn tree, whole), brackets, json (one object per\n"
+    "                   line) or svg (a picture of the drawn tree in the screen's\n"
+    "                   colours; one sentence, or one file per sentence with --output)\n"
+    "  --screen         draw in the screen's window (23 x 78), cut as the screen cuts\n"
+    "  --all [N]        every distinct reading that can be drawn, at most N (20)\n"
+    "  --text           the input is running text: sentences end at . ! ? and line\n"
+    "                   ends; marks that no lexicon entry holds are left out; a first\n"
+    "                   word with a capital is taken in lower case when only that\n"
+    "                   form is in the lexicon\n"
+    "  --output DIR     write each sentence to DIR/N.svg, N.txt or N.json (N its\n"
+    "                   number from 1) instead of standard output\n"
+    "  -h, --help       show this text;  --version  show the version\n"
+    "\n"
+    "Input is UTF-8 or code page 437, output UTF-8.\n"
     "Exit status: 0 when every sentence was recognised, 1 when some was not, 2 on\n"
-    "bad arguments or a bad lexicon file.\n";
+    "bad arguments, a bad lexicon file or a file that cannot be written.\n";
 
 namespace {
 
-// The window's text area, where the screen draws the tree.
-constexpr int tree_rows = 23;
-constexpr int tree_columns = 78;
+using json = nlohmann::ordered_json;
+
+// The screen's window, where the screen draws the tree.
+constexpr int window_rows = 23;
+constexpr int window_columns = 78;
 
 // The screen's line holds at most 127 characters, so at most 127 words;
 // lines of standard input can be far longer, and the search's chart grows
 // with the square of the words. Longer sentences are refused, not analysed.
 constexpr std::size_t max_sentence_words = 1000;
 
+constexpr std::size_t default_readings = 20;
+
 // The screen's message, without the blanks around it.
 constexpr std::string_view not_recognised_text = ">> FRASE NO RECONEGUDA  <<";
 
-enum class output_format { text, brackets, json };
+enum class output_format { text, brackets, json_lines, svg };
 
-std::optional<output_format> format_named(std::string_view name) {
-  if (name == "text") return output_format::text;
+struct analyse_options {
+  std::string lexicon = "analisis.len";
+  std::string format = "text";
+  bool screen = false;
+  std::size_t readings = 1;  // --all N
+  bool all = false;
+  bool running_text = false;
+  std::string output;
+  std::vector<std::string> inputs;
+};
+
+output_format format_named(std::string_view name) {
   if (name == "brackets") return output_format::brackets;
-  if (name == "json") return output_format::json;
-  return std::nullopt;
+  if (name == "json") return output_format::json_lines;
+  if (name == "svg") return output_format::svg;
+  return output_format::text;
 }
 
 std::string trimmed_right(std::string s) {
@@ -61,139 +100,360 @@ std::string sentence_of(std::string_view bytes) {
   return decode_text_file(plain);
 }
 
-class sentence_printer {
- public:
-  sentence_printer(const lexicon& lex, output_format format, bool colour, std::ostream& out)
-      : lex_(lex), format_(format), colour_(colour), out_(out) {}
+// "--all" takes an optional count: a bare "--all" (not followed by a count)
+// is "--all=20", so that the sentence after it stays a sentence.
+std::vector<std::string> with_default_count(std::vector<std::string> args) {
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    if (args[i] != "--all") continue;
+    const bool count_follows = i + 1 < args.size() && !args[i + 1].empty() &&
+                               args[i + 1].find_first_not_of("0123456789") == std::string::npos;
+    if (!count_follows) args[i] = "--all=" + std::to_string(default_readings);
+  }
+  return args;
+}
 
-  // Analyses one sentence and prints it; whether it was recognised.
-  bool print(const std::string& line) {
-    const word_split split = split_words(line);
-    if (split.words.size() > max_sentence_words) return print_too_long(line, split.words.size());
-    grid_canvas grid(tree_rows, tree_columns, cell{' ', 0x07});
-    const analysis_outcome outcome =
-        analyse_words(grid, lex_, split.words, split.columns, " " + line + " ");
-    text_.clear();
-    if (format_ == output_format::json) {
-      append_json(line, split, outcome, grid);
-    } else {
-      if (sentences_ > 0) text_ += '\n';
-      for (const std::string& word : split.words)
-        text_ += cp437_to_utf8(word, true) + " : " +
-                 trimmed_right(cp437_to_utf8(word_class_label(lex_, word))) + "\n";
-      if (!outcome.recognised) {
-        text_ += not_recognised_text;
-        text_ += '\n';
-      } else if (format_ == output_format::text) {
-        text_ += '\n';
-        text_ += canvas_text(grid, colour_);
+// One sentence to analyse: the line, and for running text what was done to
+// make it.
+struct sentence_job {
+  std::string line;
+  std::optional<text_sentence> from_text;
+};
+
+// The sentences of the arguments or of standard input, one at a time.
+class sentence_source {
+ public:
+  sentence_source(const analyse_options& o, const lexicon& lex, std::istream& in)
+      : options_(o), lex_(lex), in_(in) {}
+
+  std::optional<sentence_job> next() {
+    while (pending_.empty()) {
+      std::string input;
+      if (!options_.inputs.empty()) {
+        if (operand_ == options_.inputs.size()) return std::nullopt;
+        input = sentence_of(options_.inputs[operand_++]);
       } else {
-        text_ += bracket_tree(*outcome.drawn) + "\n";
+        std::string raw;
+        if (!std::getline(in_, raw)) return std::nullopt;
+        input = sentence_of(raw);
+        // An empty line is skipped, as it holds no sentence (on the screen it
+        // leaves the analysis); a line of blanks is a sentence there, and here.
+        if (input.empty()) continue;
       }
+      if (!options_.running_text) {
+        pending_.push_back({std::move(input), std::nullopt});
+        continue;
+      }
+      for (text_sentence& s : split_running_text(input, lex_))
+        pending_.push_back({s.line, std::move(s)});
     }
-    ++sentences_;
-    out_ << text_;
-    return outcome.recognised;
+    sentence_job job = std::move(pending_.front());
+    pending_.pop_front();
+    return job;
   }
 
  private:
-  bool print_too_long(const std::string& line, std::size_t words) {
-    if (format_ == output_format::json) {
-      out_ << "{\"sentence\":" << json_string(line)
-           << ",\"words\":[],\"recognised\":false,\"outcome\":\"too long\",\"parse\":null,"
-           << "\"tree\":null,\"rows\":null}\n";
-    } else {
-      if (sentences_ > 0) out_ << '\n';
-      out_ << "sentence too long: " << words << " words (at most " << max_sentence_words << ")\n";
+  const analyse_options& options_;
+  const lexicon& lex_;
+  std::istream& in_;
+  std::size_t operand_ = 0;
+  std::deque<sentence_job> pending_;
+};
+
+struct drawn_reading {
+  sentence tree;
+  drawn_node drawn;
+  grid_canvas grid{0, 0};
+};
+
+// What the analysis of one sentence gives.
+struct analysed_sentence {
+  sentence_job job;
+  word_split split;
+  bool too_long = false;
+  bool recognised = false;
+  std::vector<drawn_reading> readings;  // the first is the screen's
+};
+
+class sentence_printer {
+ public:
+  sentence_printer(const lexicon& lex, const analyse_options& o, bool colour)
+      : lex_(lex), options_(o), format_(format_named(o.format)), colour_(colour) {}
+
+  analysed_sentence analyse(sentence_job job) const {
+    analysed_sentence a;
+    a.split = split_words(job.line);
+    a.job = std::move(job);
+    if (a.split.words.size() > max_sentence_words) {
+      a.too_long = true;
+      return a;
     }
-    ++sentences_;
-    return false;
+    const std::string root_label = " " + a.job.line + " ";
+    drawn_reading first;
+    analysis_outcome outcome;
+    if (options_.screen) {
+      first.grid = grid_canvas(window_rows, window_columns);
+      outcome = analyse_words(first.grid, lex_, a.split.words, a.split.columns, root_label);
+    } else {
+      open_canvas whole;
+      outcome = analyse_words(whole, lex_, a.split.words, a.split.columns, root_label);
+      first.grid = whole_grid(whole);
+    }
+    a.recognised = outcome.recognised;
+    if (!outcome.recognised) return a;
+    first.tree = *outcome.tree;
+    first.drawn = *outcome.drawn;
+    const std::string first_parse = to_brackets(first.tree);
+    a.readings.push_back(std::move(first));
+    if (options_.readings <= 1) return a;
+    for (sentence& s : drawable_readings(lex_, a.split.words, a.split.columns, options_.readings)) {
+      if (a.readings.size() >= options_.readings) break;
+      if (to_brackets(s) == first_parse) continue;
+      drawn_reading r;
+      r.tree = std::move(s);
+      if (options_.screen) {
+        r.grid = grid_canvas(window_rows, window_columns);
+        draw_tree(r.grid, lex_, 4, 0, r.tree, root_label, &r.drawn);
+      } else {
+        open_canvas whole;
+        draw_tree(whole, lex_, 4, 0, r.tree, root_label, &r.drawn);
+        r.grid = whole_grid(whole);
+      }
+      a.readings.push_back(std::move(r));
+    }
+    return a;
   }
 
-  void append_json(const std::string& line, const word_split& split,
-                   const analysis_outcome& outcome, const grid_canvas& grid) {
-    text_ += "{\"sentence\":" + json_string(line) + ",\"words\":[";
-    for (std::size_t i = 0; i < split.words.size(); ++i) {
-      const std::string& word = split.words[i];
-      if (i > 0) text_ += ',';
-      text_ += "{\"word\":" + json_string(word) +
-               ",\"column\":" + std::to_string(split.columns[i]) +
-               ",\"class\":" + json_string(trimmed_right(word_class_label(lex_, word))) +
-               ",\"classes\":[";
-      bool first = true;
-      for (const word_class c : all_word_classes) {
-        if (!lex_.has_word(c, word)) continue;
-        text_ += first ? "\"" : ",\"";
-        text_ += class_name(c);
-        text_ += '"';
-        first = false;
-      }
-      text_ += "]}";
+  // The sentence in the chosen format, and the name of its file in --output.
+  std::string render(const analysed_sentence& a, long number) const {
+    switch (format_) {
+      case output_format::json_lines:
+        return json_of(a).dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+      case output_format::svg:
+        return svg_of(a);
+      default:
+        return text_of(a, number);
     }
-    text_ += "],\"recognised\":";
-    text_ += outcome.recognised ? "true" : "false";
-    text_ += ",\"outcome\":";
-    text_ += outcome.recognised ? "\"recognised\"" : "\"not recognised\"";
-    if (outcome.recognised) {
-      text_ += ",\"parse\":" + json_string(to_brackets(*outcome.tree)) + ",\"tree\":";
-      append_json_tree(text_, *outcome.drawn);
-      text_ += ",\"rows\":[";
-      const std::string rows = canvas_text(grid, false);
-      std::size_t from = 0;
-      for (std::size_t end; (end = rows.find('\n', from)) != std::string::npos; from = end + 1) {
-        if (from > 0) text_ += ',';
-        text_ += json_string_of_utf8(std::string_view(rows).substr(from, end - from));
-      }
-      text_ += ']';
-    } else {
-      text_ += ",\"parse\":null,\"tree\":null,\"rows\":null";
+  }
+
+  std::string file_name(long number) const {
+    const char* extension = format_ == output_format::svg          ? ".svg"
+                            : format_ == output_format::json_lines ? ".json"
+                                                                   : ".txt";
+    return std::to_string(number) + extension;
+  }
+
+ private:
+  // The open canvas from row 0 and column 0 (or further left, when the root
+  // label starts left of the window) to the last cell drawn.
+  static grid_canvas whole_grid(const open_canvas& whole) {
+    int left = 0;
+    return whole.grid(left);
+  }
+
+  std::string listing_of(const analysed_sentence& a) const {
+    std::string out;
+    for (const std::string& word : a.split.words)
+      out += cp437_to_utf8(word, true) + " : " +
+             trimmed_right(cp437_to_utf8(word_class_label(lex_, word))) + "\n";
+    return out;
+  }
+
+  std::string text_of(const analysed_sentence& a, long number) const {
+    std::string out;
+    if (number > 1 && options_.output.empty()) out += '\n';
+    if (a.too_long) {
+      return out + "sentence too long: " + std::to_string(a.split.words.size()) +
+             " words (at most " + std::to_string(max_sentence_words) + ")\n";
     }
-    text_ += "}\n";
+    out += listing_of(a);
+    if (!a.recognised) return out + std::string(not_recognised_text) + "\n";
+    for (std::size_t k = 0; k < a.readings.size(); ++k) {
+      const drawn_reading& r = a.readings[k];
+      const std::string heading = options_.all ? "reading " + std::to_string(k + 1) + ":" : "";
+      if (format_ == output_format::text) {
+        out += '\n';
+        if (options_.all) out += heading + "\n";
+        out += canvas_text(r.grid, colour_);
+      } else {
+        if (options_.all) out += heading + " ";
+        out += bracket_tree(r.drawn) + "\n";
+      }
+    }
+    return out;
+  }
+
+  static json rows_of(const grid_canvas& grid) {
+    json rows = json::array();
+    const std::string text = canvas_text(grid, false);
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+      rows.push_back(text.substr(from, end - from));
+    return rows;
+  }
+
+  json json_of(const analysed_sentence& a) const {
+    json j;
+    j["sentence"] = json_text(a.job.line);
+    if (a.job.from_text) {
+      const text_sentence& t = *a.job.from_text;
+      j["text"] = json_text(t.original);
+      j["folded"] = json::array();
+      for (const text_sentence::fold& f : t.folded)
+        j["folded"].push_back({{"word", json_text(f.written)}, {"as", json_text(f.taken)}});
+      j["left_out"] = json::array();
+      for (const text_sentence::mark& m : t.left_out)
+        j["left_out"].push_back({{"mark", json_text(m.text)}, {"at", m.at}});
+    }
+    j["words"] = json::array();
+    if (!a.too_long) {
+      for (std::size_t i = 0; i < a.split.words.size(); ++i) {
+        const std::string& word = a.split.words[i];
+        json classes = json::array();
+        for (const word_class c : all_word_classes)
+          if (lex_.has_word(c, word)) classes.push_back(std::string(class_name(c)));
+        j["words"].push_back({{"word", json_text(word)},
+                              {"column", a.split.columns[i]},
+                              {"class", json_text(trimmed_right(word_class_label(lex_, word)))},
+                              {"classes", std::move(classes)}});
+      }
+    }
+    j["recognised"] = a.recognised;
+    j["outcome"] = a.too_long ? "too long" : a.recognised ? "recognised" : "not recognised";
+    if (!a.recognised) {
+      j["parse"] = nullptr;
+      j["tree"] = nullptr;
+      j["rows"] = nullptr;
+      if (options_.all) j["readings"] = json::array();
+      return j;
+    }
+    const drawn_reading& first = a.readings.front();
+    j["parse"] = json_text(to_brackets(first.tree));
+    j["tree"] = json_of_tree(first.drawn);
+    j["rows"] = rows_of(first.grid);
+    if (options_.all) {
+      j["readings"] = json::array();
+      for (std::size_t k = 0; k < a.readings.size(); ++k) {
+        const drawn_reading& r = a.readings[k];
+        j["readings"].push_back({{"reading", k + 1},
+                                 {"parse", json_text(to_brackets(r.tree))},
+                                 {"tree", json_of_tree(r.drawn)},
+                                 {"rows", rows_of(r.grid)}});
+      }
+    }
+    return j;
+  }
+
+  // The drawings one under the other, each under its heading with --all; a
+  // sentence without a tree shows the screen's message.
+  std::string svg_of(const analysed_sentence& a) const {
+    std::vector<std::pair<std::string, const grid_canvas*>> parts;
+    if (!a.recognised) {
+      parts.emplace_back(a.too_long ? "sentence too long" : std::string(not_recognised_text),
+                         nullptr);
+    }
+    for (std::size_t k = 0; k < a.readings.size(); ++k)
+      parts.emplace_back(options_.all ? "reading " + std::to_string(k + 1) + ":" : "",
+                         &a.readings[k].grid);
+    int rows = 0, columns = 0;
+    for (const auto& [heading, grid] : parts) {
+      if (rows > 0) ++rows;  // a blank row between two drawings
+      if (!heading.empty()) ++rows;
+      columns = std::max(columns, static_cast<int>(heading.size()));
+      if (grid != nullptr) {
+        rows += grid->rows();
+        columns = std::max(columns, grid->columns());
+      }
+    }
+    grid_canvas picture(rows, columns, cell{' ', 0x07});
+    int row = 0;
+    for (const auto& [heading, grid] : parts) {
+      if (row > 0) ++row;
+      if (!heading.empty()) {
+        for (std::size_t c = 0; c < heading.size(); ++c)
+          picture.at(row, static_cast<int>(c)).character = static_cast<uint8_t>(heading[c]);
+        ++row;
+      }
+      if (grid == nullptr) continue;
+      for (int r = 0; r < grid->rows(); ++r, ++row)
+        for (int c = 0; c < grid->columns(); ++c) picture.at(row, c) = grid->at(r, c);
+    }
+    return svg_of_cells(picture, cp437_to_utf8(a.job.line));
   }
 
   const lexicon& lex_;
+  const analyse_options& options_;
   output_format format_;
   bool colour_;
-  std::ostream& out_;
-  std::string text_;
-  long sentences_ = 0;
 };
+
+// Adds the options of the command to `app`, filling `o`.
+void add_options(CLI::App& app, analyse_options& o) {
+  app.add_option("--lexicon", o.lexicon);
+  app.add_option("--format", o.format)->check(CLI::IsMember({"text", "brackets", "json", "svg"}));
+  app.add_flag("--screen", o.screen);
+  app.add_option("--all", o.readings)->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
+  app.add_flag("--text", o.running_text);
+  app.add_option("--output", o.output);
+  app.add_option("sentences", o.inputs);
+}
+
+bool write_file(const std::filesystem::path& path, const std::string& text, std::ostream& err) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  file.close();
+  if (file) return true;
+  err << "zorvalen analyse: cannot write " << path.string() << '\n';
+  return false;
+}
 
 }  // namespace
 
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io) {
-  const parsed_options options = parse_options(args, {{"lexicon"}, {"format"}, {"help", false}});
-  if (options.has("help")) {
-    io.out << analyse_usage;
-    return exit_status::ok;
-  }
-  const auto format = format_named(options.value_or("format", "text"));
-  if (!options.error.empty() || !format) {
-    io.err << "zorvalen analyse: "
-           << (options.error.empty() ? "unknown format " + options.value_or("format", "") +
-                                           " (text, brackets or json)"
-                                     : options.error)
-           << "\nTry 'zorvalen analyse --help'.\n";
-    return exit_status::failure;
-  }
+  analyse_options options;
+  CLI::App app("", "zorvalen analyse");
+  set_up_command(app);
+  add_options(app, options);
+  if (const auto status = parse_command(app, with_default_count(args), analyse_usage, io))
+    return *status;
+  options.all = app.count("--all") > 0;
+  if (!options.all) options.readings = 1;
 
   lexicon lex;
-  if (!load_lexicon_for_cli(lex, options.value_or("lexicon", "analisis.len"), io.err))
-    return exit_status::failure;
+  if (!load_lexicon_for_cli(lex, options.lexicon, io.err)) return exit_status::failure;
 
-  sentence_printer printer(lex, *format, io.colour, io.out);
+  if (!options.output.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.output, error);
+    if (error) {
+      io.err << "zorvalen analyse: cannot make the folder " << options.output << ": "
+             << error.message() << '\n';
+      return exit_status::failure;
+    }
+  }
+
+  sentence_source source(options, lex, io.in);
+  const sentence_printer printer(lex, options, io.colour && options.output.empty());
+  const bool one_picture = options.format == "svg" && options.output.empty();
+  std::optional<sentence_job> job = source.next();
+  if (one_picture && job) {
+    // A picture on standard output holds one sentence.
+    std::optional<sentence_job> second = source.next();
+    if (second) {
+      io.err << "zorvalen analyse: svg on standard output takes one sentence; give --output "
+                "DIR for one file per sentence\n";
+      return exit_status::failure;
+    }
+  }
   bool all_recognised = true;
-  if (!options.operands.empty()) {
-    for (const std::string& operand : options.operands)
-      all_recognised = printer.print(sentence_of(operand)) && all_recognised;
-  } else {
-    // An empty line is skipped, as it holds no sentence (on the screen it
-    // leaves the analysis); a line of blanks is a sentence there, and here.
-    std::string line;
-    while (std::getline(io.in, line)) {
-      const std::string sentence = sentence_of(line);
-      if (sentence.empty()) continue;
-      all_recognised = printer.print(sentence) && all_recognised;
+  for (long number = 1; job; ++number, job = source.next()) {
+    const analysed_sentence a = printer.analyse(std::move(*job));
+    all_recognised = a.recognised && all_recognised;
+    const std::string text = printer.render(a, number);
+    if (options.output.empty()) {
+      io.out << text;
+    } else if (!write_file(std::filesystem::path(options.output) / printer.file_name(number), text,
+                           io.err)) {
+      return exit_status::failure;
     }
   }
   return all_recognised ? exit_status::ok : exit_status::not_recognised;

@@ -1,7 +1,8 @@
 #pragma once
-// `zorvalen analyse [--lexicon FILE] [--format text|brackets|json]
-// [SENTENCE ...]`: analyses sentences as the screen does, without asking
-// about unknown words, and prints the words with their classes and the tree.
+// `zorvalen analyse [OPTION ...] [SENTENCE ...]`: analyses sentences as the
+// screen does, without asking about unknown words, and prints the words with
+// their classes and the tree (text, brackets, json or an svg picture), the
+// whole tree or the screen's window, the first reading or all of them.
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace zv {
 
 // `args` are the arguments after "analyse". Gives the exit status: 0 when
 // every sentence was recognised, 1 when some was not, 2 on bad arguments or
-// a bad lexicon file.
+// a bad lexicon file or a file that cannot be written. The server calls it
+// too, so that it answers what the command line prints.
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io);
 
 extern const char* const analyse_usage;

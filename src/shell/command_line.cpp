@@ -6,30 +6,37 @@
 #include <iostream>
 
 #include "shell/analyse_cli.h"
+#include "shell/cli_parse.h"
 #include "shell/import_cli.h"
-#include "zv_version.h"
+#include "shell/init_cli.h"
 
 namespace zv {
 
 const char* const program_usage =
     "Usage: zorvalen\n"
-    "       zorvalen analyse [--lexicon FILE] [--format text|brackets|json] [SENTENCE ...]\n"
+    "       zorvalen analyse [OPTION ...] [SENTENCE ...]\n"
     "       zorvalen import-apertium [--lexicon FILE]\n"
+    "       zorvalen init [FOLDER]\n"
     "       zorvalen --help | --version\n"
     "\n"
-    "Without arguments, the interactive analyser of Catalan sentences.\n"
+    "Without arguments, the interactive analyser of Catalan sentences, working on\n"
+    "the files of the current folder.\n"
     "\n"
     "  analyse          analyse each SENTENCE, or each line of standard input when\n"
-    "                   none is given, with the lexicon FILE (default: analisis.len);\n"
-    "                   print the words with their classes and the tree as text (the\n"
-    "                   rows the screen draws), brackets or json. Exit status 0 when\n"
-    "                   every sentence was recognised, 1 when some was not.\n"
+    "                   none is given, with the lexicon FILE (--lexicon, default:\n"
+    "                   analisis.len); print the words with their classes and the\n"
+    "                   tree as text, brackets, json or svg (--format); --all [N]\n"
+    "                   gives every reading, --text takes running text. Exit status\n"
+    "                   0 when every sentence was recognised, 1 when some was not.\n"
     "  import-apertium  add the words of the Apertium analyser's output (lt-proc with\n"
     "                   cat-spa.automorf.bin) read from standard input to FILE.\n"
-    "  --help           show this text and exit\n"
+    "  init             copy the shipped lexicon, help and tutorial into FOLDER\n"
+    "                   (default: the current folder), overwriting nothing.\n"
+    "  -h, --help       show this text and exit (each command has its own)\n"
     "  --version        show the version and exit\n"
     "\n"
-    "Exit status 2 on bad arguments, a bad lexicon file or a file error.\n";
+    "Exit status 2 on bad arguments, a bad lexicon file or a file error.\n"
+    "See zorvalen(1).\n";
 
 namespace {
 
@@ -43,18 +50,22 @@ bool colour_wanted() {
 int run_command(const std::vector<std::string>& args, cli_io& io) {
   const std::string& first = args.front();
   const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (first == "--help" || first == "-h" || first == "help") {
+  if (first == "analyse") return analyse_command_line(rest, io);
+  if (first == "import-apertium") return import_apertium_command(rest, io);
+  if (first == "init") return init_command(rest, io);
+  if (first == "help") {
     io.out << program_usage;
     return exit_status::ok;
   }
-  if (first == "--version") {
-    io.out << "zorvalen " << zv_version << '\n';
-    return exit_status::ok;
+  if (first.empty() || first[0] != '-') {
+    io.err << "zorvalen: unknown command " << first << " (see zorvalen --help)\n";
+    return exit_status::failure;
   }
-  if (first == "analyse") return analyse_command_line(rest, io);
-  if (first == "import-apertium") return import_apertium_command(rest, io);
-  io.err << "zorvalen: unknown command or option " << first << "\n"
-         << "Try 'zorvalen --help'.\n";
+  CLI::App app("", "zorvalen");
+  set_up_command(app);
+  if (const auto status = parse_command(app, args, program_usage, io)) return *status;
+  // Options alone, without a command: nothing to do but say how to use it.
+  io.err << "zorvalen: no command given (see zorvalen --help)\n";
   return exit_status::failure;
 }
 

@@ -4,8 +4,9 @@
 // ends with its exit status.
 //
 //   zorvalen --help | --version
-//   zorvalen analyse [--lexicon FILE] [--format text|brackets|json] [SENTENCE ...]
+//   zorvalen analyse [OPTION ...] [SENTENCE ...]
 //   zorvalen import-apertium [--lexicon FILE]
+//   zorvalen init [FOLDER]
 #include <optional>
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "lexicon/apertium_import.h"
 #include "lexicon/lexicon_file.h"
 #include "shell/cli_lexicon.h"
-#include "shell/cli_options.h"
+#include "shell/cli_parse.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
 #include "toolkit/files.h"
@@ -16,7 +16,10 @@ const char* const import_apertium_usage =
     "Usage: zorvalen import-apertium [--lexicon FILE]\n"
     "Reads the stream of the Apertium analyser (lt-proc) from standard input and adds\n"
     "each new pair of word and class to FILE (default: analisis.len); the previous\n"
-    "file is kept as its .bak.\n";
+    "file is kept as its .bak.\n"
+    "\n"
+    "  --lexicon FILE   the lexicon file to add to (default: analisis.len)\n"
+    "  -h, --help       show this text;  --version  show the version\n";
 
 namespace {
 
@@ -38,19 +41,11 @@ void print_counts(std::ostream& out, const import_counts& n) {
 }  // namespace
 
 int import_apertium_command(const std::vector<std::string>& args, cli_io& io) {
-  const parsed_options options = parse_options(args, {{"lexicon"}, {"help", false}});
-  if (options.has("help")) {
-    io.out << import_apertium_usage;
-    return exit_status::ok;
-  }
-  if (!options.error.empty() || !options.operands.empty()) {
-    io.err << "zorvalen import-apertium: "
-           << (options.error.empty() ? "unexpected argument " + options.operands.front()
-                                     : options.error)
-           << "\nTry 'zorvalen import-apertium --help'.\n";
-    return exit_status::failure;
-  }
-  const std::string path = options.value_or("lexicon", "analisis.len");
+  std::string path = "analisis.len";
+  CLI::App app("", "zorvalen import-apertium");
+  set_up_command(app);
+  app.add_option("--lexicon", path);
+  if (const auto status = parse_command(app, args, import_apertium_usage, io)) return *status;
 
   // Everything is read and checked before the file is touched, so a bad
   // lexicon file or a broken stream leaves it as it was.

@@ -84,49 +84,22 @@ std::string bracket_tree(const drawn_node& root) {
   return out;
 }
 
-std::string json_string(std::string_view cp437) {
-  return json_string_of_utf8(cp437_to_utf8(cp437, false));
-}
+std::string json_text(std::string_view cp437) { return cp437_to_utf8(cp437, false); }
 
-std::string json_string_of_utf8(std::string_view utf8) {
-  std::string out = "\"";
-  for (const char ch : utf8) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (ch == '\n') {
-      out += "\\n";
-    } else if (ch == '\t') {
-      out += "\\t";
-    } else if (b < 0x20 || b == 0x7F) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", b);
-      out += buffer;
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
-  return out;
-}
-
-void append_json_tree(std::string& out, const drawn_node& node) {
+nlohmann::ordered_json json_of_tree(const drawn_node& node) {
   char attribute[8];
   std::snprintf(attribute, sizeof attribute, "0x%02X", node.attribute);
-  out += "{\"label\":" + json_string(node.label) + ",\"attribute\":\"" + attribute +
-         "\",\"row\":" + std::to_string(node.row) + ",\"column\":" + std::to_string(node.column);
+  nlohmann::ordered_json j = {{"label", json_text(node.label)},
+                              {"attribute", attribute},
+                              {"row", node.row},
+                              {"column", node.column}};
   if (node.leaf) {
-    out += ",\"word\":" + json_string(node.word);
+    j["word"] = json_text(node.word);
   } else {
-    out += ",\"children\":[";
-    for (std::size_t i = 0; i < node.children.size(); ++i) {
-      if (i > 0) out += ',';
-      append_json_tree(out, node.children[i]);
-    }
-    out += ']';
+    j["children"] = nlohmann::ordered_json::array();
+    for (const drawn_node& child : node.children) j["children"].push_back(json_of_tree(child));
   }
-  out += '}';
+  return j;
 }
 
 }  // namespace zv

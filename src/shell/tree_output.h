@@ -3,6 +3,7 @@
 // text (optionally coloured with ANSI escapes from the cell attributes),
 // labelled bracket notation, and JSON. All output is UTF-8.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -27,13 +28,12 @@ std::string sgr_of_attribute(uint8_t attribute);
 // "[", "]" and "\" in a word are written with a backslash before them.
 std::string bracket_tree(const drawn_node& root);
 
-// `text` (code page 437) as a JSON string, quotes included.
-std::string json_string(std::string_view cp437);
-// The same for text already in UTF-8.
-std::string json_string_of_utf8(std::string_view utf8);
+// Code page 437 text as the UTF-8 of a JSON string (control bytes stay
+// control characters, for the JSON writer to escape).
+std::string json_text(std::string_view cp437);
 
 // The drawn tree as a JSON object: label, attribute, row, column, and the
 // word of a leaf or the children of a node.
-void append_json_tree(std::string& out, const drawn_node& node);
+nlohmann::ordered_json json_of_tree(const drawn_node& node);
 
 }  // namespace zv

@@ -4,17 +4,39 @@
 // cell's character and its attribute separately, so a line character keeps
 // the attribute that the cell already had.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "toolkit/screen.h"
 
 namespace zv {
 
+// Rows top..bottom-1 and columns left..right-1.
+struct cell_area {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  bool holds(int row, int column) const {
+    return row >= top && row < bottom && column >= left && column < right;
+  }
+  friend bool operator==(const cell_area&, const cell_area&) = default;
+};
+
 class canvas {
  public:
   virtual ~canvas() = default;
   virtual void put_cell_char(int row, int column, uint8_t character) = 0;
   virtual void put_cell_attr(int row, int column, uint8_t attribute) = 0;
+  // The cells that a drawing may write, when the canvas sets them; without,
+  // a drawing keeps to its own area (the tree drawing to the window's).
+  const std::optional<cell_area>& own_area() const { return own_area_; }
+
+ protected:
+  void set_own_area(cell_area a) { own_area_ = a; }
+
+ private:
+  std::optional<cell_area> own_area_;
 };
 
 // A canvas of its own, off the screen: for drawing a tree without a

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "lexicon/lexicon_file.h"
-#include "shell/json_reader.h"
 #include "shell/tree_output.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
@@ -18,8 +18,11 @@
 namespace zv {
 namespace {
 
-using testing::json_reader;
-using testing::json_value;
+using json = nlohmann::json;
+
+// The JSON text as a value; a discarded value (is_discarded) when it is not
+// JSON.
+json read_json(const std::string& text) { return json::parse(text, nullptr, false); }
 
 struct command_result {
   int status = 0;
@@ -114,16 +117,17 @@ std::string listing_of(const screen& s, std::size_t words) {
 
 // The bracket notation of a JSON tree, made the way the brackets format
 // describes it, so that the two formats can be held against each other.
-std::string brackets_of(const json_value& node, bool root) {
-  std::string out = "[" + (root ? std::string("S") : node["label"].string);
-  if (const json_value* word = node.find("word")) out += " " + word->string;
-  for (const json_value& child : node["children"].array) out += " " + brackets_of(child, false);
+std::string brackets_of(const json& node, bool root) {
+  std::string out = "[" + (root ? std::string("S") : node["label"].get<std::string>());
+  if (node.contains("word")) out += " " + node["word"].get<std::string>();
+  if (node.contains("children"))
+    for (const json& child : node["children"]) out += " " + brackets_of(child, false);
   return out + "]";
 }
 
 // Whether every label of the JSON tree stands on the screen on its row with
 // its column inside it, and every leaf's word two rows below.
-::testing::AssertionResult tree_is_on_screen(const json_value& node, const screen& s, bool root) {
+::testing::AssertionResult tree_is_on_screen(const json& node, const screen& s, bool root) {
   const auto on_row = [&s](int row, int column, const std::string& text) {
     const std::string line = cp437_to_utf8(testing::row_text(s, row + 1, 1, 78), true);
     for (std::size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1)) {
@@ -133,19 +137,22 @@ std::string brackets_of(const json_value& node, bool root) {
     }
     return false;
   };
-  const int row = static_cast<int>(node["row"].number);
-  const int column = static_cast<int>(node["column"].number);
-  const std::string label = node["label"].string;
+  const int row = node["row"].get<int>();
+  const int column = node["column"].get<int>();
+  const std::string label = node["label"].get<std::string>();
   if (!root && !on_row(row, column, label))
     return ::testing::AssertionFailure()
            << "label " << label << " not at row " << row << ", column " << column;
-  if (const json_value* word = node.find("word")) {
-    if (!on_row(row + 2, column, word->string))
-      return ::testing::AssertionFailure() << "word " << word->string << " not under " << label;
+  if (node.contains("word")) {
+    const std::string word = node["word"].get<std::string>();
+    if (!on_row(row + 2, column, word))
+      return ::testing::AssertionFailure() << "word " << word << " not under " << label;
   }
-  for (const json_value& child : node["children"].array) {
-    const auto r = tree_is_on_screen(child, s, false);
-    if (!r) return r;
+  if (node.contains("children")) {
+    for (const json& child : node["children"]) {
+      const auto r = tree_is_on_screen(child, s, false);
+      if (!r) return r;
+    }
   }
   return ::testing::AssertionSuccess();
 }
@@ -192,15 +199,15 @@ TEST_P(AnalyseMatchesTheScreen, InEveryFormat) {
 
   const command_result text = analyse({c.sentence});
   const command_result brackets = analyse({"--format", "brackets", c.sentence});
-  const command_result json = analyse({"--format=json", c.sentence});
+  const command_result json_run = analyse({"--format=json", c.sentence});
   const int status = c.recognised ? 0 : 1;
   EXPECT_EQ(text.status, status);
   EXPECT_EQ(brackets.status, status);
-  EXPECT_EQ(json.status, status);
-  EXPECT_EQ(text.err + brackets.err + json.err, "");
+  EXPECT_EQ(json_run.status, status);
+  EXPECT_EQ(text.err + brackets.err + json_run.err, "");
 
   // The words with their classes, as the screen lists them.
-  const std::size_t words = json_reader().read(json.out)->find("words")->array.size();
+  const std::size_t words = read_json(json_run.out)["words"].size();
   const std::string listing = listing_of(screen.listing, words);
   EXPECT_EQ(text.out.substr(0, listing.size()), listing);
   EXPECT_EQ(brackets.out.substr(0, listing.size()), listing);
@@ -222,32 +229,31 @@ TEST_P(AnalyseMatchesTheScreen, InEveryFormat) {
   }
 
   // json: one object on one line, that a JSON reader takes whole.
-  ASSERT_EQ(json.out.find('\n'), json.out.size() - 1);
-  json_reader reader;
-  const auto object = reader.read(json.out);
-  ASSERT_TRUE(object) << reader.error() << "\n" << json.out;
-  EXPECT_EQ((*object)["sentence"].string, c.sentence);
-  EXPECT_EQ((*object)["recognised"].boolean, c.recognised);
-  EXPECT_EQ((*object)["outcome"].string, c.recognised ? "recognised" : "not recognised");
+  ASSERT_EQ(json_run.out.find('\n'), json_run.out.size() - 1);
+  const json object = read_json(json_run.out);
+  ASSERT_FALSE(object.is_discarded()) << json_run.out;
+  EXPECT_EQ(object["sentence"], c.sentence);
+  EXPECT_EQ(object["recognised"], c.recognised);
+  EXPECT_EQ(object["outcome"], c.recognised ? "recognised" : "not recognised");
   std::string json_listing;
-  for (const json_value& w : (*object)["words"].array)
-    json_listing += w["word"].string + " : " + w["class"].string + "\n";
+  for (const json& w : object["words"])
+    json_listing += w["word"].get<std::string>() + " : " + w["class"].get<std::string>() + "\n";
   EXPECT_EQ(json_listing, listing);
   if (c.recognised) {
-    const json_value& tree = (*object)["tree"];
+    const json& tree = object["tree"];
     std::string label = trimmed_right(c.sentence);
     label.erase(0, label.find_first_not_of(' ') == std::string::npos
                        ? label.size()
                        : label.find_first_not_of(' '));
-    EXPECT_EQ(tree["label"].string, label);
+    EXPECT_EQ(tree["label"], label);
     EXPECT_TRUE(tree_is_on_screen(tree, screen.final, true));
     // brackets: the same tree as the JSON one.
     EXPECT_EQ(brackets.out, listing + brackets_of(tree, true) + "\n");
     std::string rows;
-    for (const json_value& row : (*object)["rows"].array) rows += row.string + "\n";
+    for (const json& row : object["rows"]) rows += row.get<std::string>() + "\n";
     EXPECT_EQ(rows, tree_rows_of(screen.final));
   } else {
-    EXPECT_EQ((*object)["tree"].kind, json_value::type::null);
+    EXPECT_TRUE(object["tree"].is_null());
   }
 }
 
@@ -387,14 +393,13 @@ TEST(Analyse, BracketsAndQuotesInWordsAreEscaped) {
   EXPECT_EQ(analyse({"--format", "brackets", "[ dorm", "\\ dorm"}).out,
             "[ : nom propi\ndorm : verb\n[S [SN [NUCL \\[]] [SV [VERB dorm]]]\n\n"
             "\\ : nom propi\ndorm : verb\n[S [SN [NUCL \\\\]] [SV [VERB dorm]]]\n");
-  const command_result json = analyse({"--format", "json", "\" dorm\t"});
-  EXPECT_EQ(json.status, 0);
-  json_reader reader;
-  const auto object = reader.read(json.out);
-  ASSERT_TRUE(object) << reader.error() << "\n" << json.out;
-  EXPECT_EQ((*object)["sentence"].string, "\" dorm\t");
-  EXPECT_EQ((*object)["words"].array.at(0)["word"].string, "\"");
-  EXPECT_NE(json.out.find("\"sentence\":\"\\\" dorm\\t\""), std::string::npos) << json.out;
+  const command_result json_run = analyse({"--format", "json", "\" dorm\t"});
+  EXPECT_EQ(json_run.status, 0);
+  const json object = read_json(json_run.out);
+  ASSERT_FALSE(object.is_discarded()) << json_run.out;
+  EXPECT_EQ(object["sentence"], "\" dorm\t");
+  EXPECT_EQ(object["words"].at(0)["word"], "\"");
+  EXPECT_NE(json_run.out.find("\"sentence\":\"\\\" dorm\\t\""), std::string::npos) << json_run.out;
 }
 
 TEST(Analyse, UnknownWordsStayUnknownAndTheLexiconFileIsNotChanged) {
@@ -424,11 +429,10 @@ TEST(Analyse, ASentenceOfMoreThanAThousandWordsIsRefusedNotAnalysed) {
   EXPECT_EQ(r.out,
             "sentence too long: 1001 words (at most 1000)\n\n"
             "Joan : nom propi\ndorm : verb\n[S [SN [NUCL Joan]] [SV [VERB dorm]]]\n");
-  const command_result json = analyse({"--format", "json"}, line + "\n");
-  json_reader reader;
-  const auto object = reader.read(json.out);
-  ASSERT_TRUE(object) << reader.error() << "\n" << json.out;
-  EXPECT_EQ((*object)["outcome"].string, "too long");
+  const command_result json_run = analyse({"--format", "json"}, line + "\n");
+  const json object = read_json(json_run.out);
+  ASSERT_FALSE(object.is_discarded()) << json_run.out;
+  EXPECT_EQ(object["outcome"], "too long");
 }
 
 }  // namespace

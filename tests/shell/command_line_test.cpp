@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "shell/cli_options.h"
 #include "support/temp_folder.h"
 #include "toolkit/cp437.h"
 
@@ -48,23 +47,29 @@ TEST(CommandLine, HelpAndVersion) {
     const command_result r = run({help});
     EXPECT_EQ(r.status, 0) << help;
     EXPECT_NE(r.out.find("Usage: zorvalen"), std::string::npos) << help;
-    EXPECT_NE(r.out.find("zorvalen analyse [--lexicon FILE] [--format text|brackets|json]"),
-              std::string::npos);
-    EXPECT_NE(r.out.find("zorvalen import-apertium [--lexicon FILE]"), std::string::npos);
+    for (const char* usage :
+         {"zorvalen analyse [OPTION ...] [SENTENCE ...]",
+          "zorvalen import-apertium [--lexicon FILE]", "zorvalen init [FOLDER]"})
+      EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
     EXPECT_EQ(r.err, "");
   }
   const command_result v = run({"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out, std::string("zorvalen ") + ZV_VERSION + "\n");
 
-  for (const char* command : {"analyse", "import-apertium"}) {
-    const command_result r = run({command, "--help"});
-    EXPECT_EQ(r.status, 0) << command;
-    EXPECT_EQ(r.out.rfind(std::string("Usage: zorvalen ") + command, 0), 0u) << r.out;
+  for (const char* command : {"analyse", "import-apertium", "init"}) {
+    for (const char* help : {"--help", "-h"}) {
+      const command_result r = run({command, help});
+      EXPECT_EQ(r.status, 0) << command;
+      EXPECT_EQ(r.out.rfind(std::string("Usage: zorvalen ") + command, 0), 0u) << r.out;
+    }
+    const command_result version = run({command, "--version"});
+    EXPECT_EQ(version.status, 0) << command;
+    EXPECT_EQ(version.out, std::string("zorvalen ") + ZV_VERSION + "\n");
   }
 }
 
-TEST(CommandLine, BadArgumentsExitWithTwo) {
+TEST(CommandLine, BadArgumentsExitWithTwoAndOneLineOfError) {
   const std::vector<std::vector<std::string>> cases = {
       {"--nonsense"},
       {"analyze"},
@@ -74,51 +79,66 @@ TEST(CommandLine, BadArgumentsExitWithTwo) {
       {"analyse", "--colour", "el gat"},
       {"analyse", "-x", "el gat"},
       {"analyse", "--help=yes"},
+      {"analyse", "--lexicon"},
+      {"analyse", "--lex", "a.len", "el gat"},  // no abbreviations
+      {"analyse", "-l", "a.len", "el gat"},
+      {"analyse", "--all", "0", "el gat"},
+      {"analyse", "--all=many", "el gat"},
+      {"analyse", "--screen=yes", "el gat"},
       {"import-apertium", "--lexicon"},
       {"import-apertium", "words.txt"},
       {"import-apertium", "--format", "json"},
+      {"init", "a", "b"},
+      {"init", "--force"},
   };
   for (const std::vector<std::string>& args : cases) {
     const command_result r = run(args);
     EXPECT_EQ(r.status, 2) << args.back();
     EXPECT_NE(r.err, "") << args.back();
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     EXPECT_EQ(r.out, "") << args.back();
   }
 }
 
-TEST(CliOptions, ValuesFlagsOperandsAndTheEndOfOptions) {
-  const std::vector<option_kind> known = {{"lexicon"}, {"format"}, {"help", false}};
+// Options before or after the sentences, "--name=value", the last of a
+// repeated option, "--" before sentences that look like options.
+TEST(CommandLine, OptionsFollowTheGnuConventions) {
+  testing::temp_folder folder;
+  folder.write("a.len", "propio(\"Joan\")\nverb(\"dorm\")\n");
+  folder.write("b.len", "verb(\"dorm\")\n");
+  const std::string joan_dorm =
+      "Joan : nom propi\ndorm : verb\n[S [SN [NUCL Joan]] [SV [VERB dorm]]]\n";
   struct example {
     std::vector<std::string> args;
-    std::string lexicon, format;
-    std::vector<std::string> operands;
-    bool help = false;
-    std::string error;
+    int status;
+    std::string out;
   };
   const std::vector<example> examples = {
-      {{}, "", "", {}, false, ""},
-      {{"el gat"}, "", "", {"el gat"}, false, ""},
-      {{"--lexicon", "a.len", "x", "--format=json", "y"}, "a.len", "json", {"x", "y"}, false, ""},
-      {{"--lexicon=a.len", "--lexicon", "b.len"}, "b.len", "", {}, false, ""},  // the last one
-                                                                                // counts
-      {{"--lexicon=", "x"}, "", "", {"x"}, false, ""},
-      {{"--", "--lexicon", "-", "--x"}, "", "", {"--lexicon", "-", "--x"}, false, ""},
-      {{"-", ""}, "", "", {"-", ""}, false, ""},
-      {{"--help", "x"}, "", "", {"x"}, true, ""},
-      {{"--lexicon"}, "", "", {}, false, "option --lexicon needs a value"},
-      {{"--help=1"}, "", "", {}, false, "option --help takes no value"},
-      {{"--lex", "a"}, "", "", {}, false, "unknown option --lex"},
-      {{"-l", "a"}, "", "", {}, false, "unknown option -l"},
+      {{"analyse", "--lexicon", "a.len", "--format", "brackets", "Joan dorm"}, 0, joan_dorm},
+      {{"analyse", "Joan dorm", "--lexicon=a.len", "--format=brackets"}, 0, joan_dorm},
+      {{"analyse", "--lexicon=b.len", "--format=brackets", "--lexicon", "a.len", "Joan dorm"},
+       0,
+       joan_dorm},
+      {{"analyse", "--lexicon=a.len", "--format=brackets", "--", "--format"},
+       1,
+       "- : paraula desconeguda\n- : paraula desconeguda\nformat : paraula desconeguda\n"
+       ">> FRASE NO RECONEGUDA  <<\n"},
+      {{"analyse", "--lexicon=a.len", "--format=brackets", "-"},
+       1,
+       "- : paraula desconeguda\n>> FRASE NO RECONEGUDA  <<\n"},
+      // A bare --all before a sentence takes the default count, not the sentence.
+      {{"analyse", "--lexicon=a.len", "--format=brackets", "--all", "Joan dorm"},
+       0,
+       "Joan : nom propi\ndorm : verb\nreading 1: [S [SN [NUCL Joan]] [SV [VERB dorm]]]\n"},
+      {{"analyse", "--lexicon=a.len", "--format=brackets", "--all", "2", "Joan dorm"},
+       0,
+       "Joan : nom propi\ndorm : verb\nreading 1: [S [SN [NUCL Joan]] [SV [VERB dorm]]]\n"},
   };
   for (const example& e : examples) {
-    const parsed_options p = parse_options(e.args, known);
-    const std::string where = e.args.empty() ? "(none)" : e.args.front();
-    EXPECT_EQ(p.error, e.error) << where;
-    if (!e.error.empty()) continue;
-    EXPECT_EQ(p.value_or("lexicon", ""), e.lexicon) << where;
-    EXPECT_EQ(p.value_or("format", ""), e.format) << where;
-    EXPECT_EQ(p.operands, e.operands) << where;
-    EXPECT_EQ(p.has("help"), e.help) << where;
+    const command_result r = run(e.args);
+    EXPECT_EQ(r.status, e.status) << e.args.back();
+    EXPECT_EQ(r.out, e.out) << e.args.back();
+    EXPECT_EQ(r.err, "") << e.args.back();
   }
 }
 

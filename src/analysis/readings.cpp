@@ -1,0 +1,62 @@
+// The search is the grammar's own walk, pruned by the chart to drawable
+// results: subjects that can be drawn and end where a drawable verb part
+// runs to the last word, then, for each such subject, those verb parts.
+// Every branch the walk enters holds a drawable parse, so each reading
+// costs a walk down one branch, however many parses the sentence has.
+// Where a test succeeds several times the copies give the same trees, so
+// one copy is walked; trees that two different alternatives build alike
+// (a relcl word with no clause, taken as a clause word or as a lone word)
+// are kept once, at their first place.
+#include "analysis/readings.h"
+
+#include <set>
+
+#include "analysis/grammar_chart.h"
+#include "analysis/grammar_walk.h"
+#include "analysis/tree_display.h"
+
+namespace zv {
+namespace {
+
+class one_copy : public walk_policy {
+ public:
+  explicit one_copy(const end_set& ends) : ends_(ends) {}
+  bool repeat(parse_count, function_ref<bool()> body) override { return body(); }
+  void left_out(parse_count) override {}
+  const end_set& ends() const override { return ends_; }
+
+ private:
+  const end_set& ends_;
+};
+
+}  // namespace
+
+std::vector<sentence> drawable_readings(const lexicon& lex, const std::vector<std::string>& words,
+                                        const std::vector<int>& columns, std::size_t most) {
+  std::vector<sentence> readings;
+  if (most == 0) return readings;
+  const grammar_chart chart(lex, words, columns);
+  const std::size_t n = chart.size();
+  end_set subject_ends(chart.positions());
+  for (std::size_t j = 0; j <= n; ++j)
+    if (chart.verb_part_ends(j).test(n)) subject_ends.set(j);
+  const walk_weights none = walk_weights::none(chart);
+  std::set<std::string> seen;
+
+  one_copy subjects(subject_ends);
+  grammar_walk subject_walk(chart, subjects, none);
+  subject_walk.noun_phrase(0, np_need::subject, [&](std::size_t j) {
+    one_copy verb_parts(chart.single(n));
+    grammar_walk verb_walk(chart, verb_parts, none);
+    return verb_walk.verb_phrase(j, drawable_verb_part, [&](std::size_t) {
+      if (!chain_tree_is_drawable(4, 0, subject_walk.chain(), verb_walk.chain())) return false;
+      sentence s =
+          tree::sent(noun_phrase_of(subject_walk.chain()), verb_phrase_of(verb_walk.chain()));
+      if (seen.insert(to_brackets(s)).second) readings.push_back(std::move(s));
+      return readings.size() >= most;
+    });
+  });
+  return readings;
+}
+
+}  // namespace zv
