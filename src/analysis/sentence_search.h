@@ -28,9 +28,13 @@ struct analysis_outcome {
 // height 4, top row 0, root label `root_label`) until the first one that is
 // drawn leaves, where at most `limit` parses that cannot be drawn are drawn.
 // Writes no message: a sentence that is not recognised is the caller's to
-// report.
+// report, with this text.
 analysis_outcome analyse_words(canvas& c, const lexicon& lex, const std::vector<std::string>& words,
                                const std::vector<int>& columns, std::string_view root_label,
                                long limit = undrawable_drawing_limit);
+
+// What a caller reports for a sentence that is not recognised (the screen
+// puts blanks around it).
+inline constexpr std::string_view not_recognised_message = ">> FRASE NO RECONEGUDA  <<";
 
 }  // namespace zv

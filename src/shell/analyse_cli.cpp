@@ -17,6 +17,7 @@
 #include "lexicon/word_classes.h"
 #include "shell/cli_lexicon.h"
 #include "shell/cli_parse.h"
+#include "shell/lexicon_file_name.h"
 #include "shell/tree_output.h"
 #include "toolkit/cp437.h"
 #include "toolkit/open_canvas.h"
@@ -63,13 +64,10 @@ constexpr std::size_t max_sentence_words = 1000;
 
 constexpr std::size_t default_readings = 20;
 
-// The screen's message, without the blanks around it.
-constexpr std::string_view not_recognised_text = ">> FRASE NO RECONEGUDA  <<";
-
 enum class output_format { text, brackets, json_lines, svg };
 
 struct analyse_options {
-  std::string lexicon = "analisis.len";
+  std::string lexicon = lexicon_file_name;
   std::string format = "text";
   bool screen = false;
   std::size_t readings = 1;  // --all N
@@ -266,7 +264,7 @@ class sentence_printer {
              " words (at most " + std::to_string(max_sentence_words) + ")\n";
     }
     out += listing_of(a);
-    if (!a.recognised) return out + std::string(not_recognised_text) + "\n";
+    if (!a.recognised) return out + std::string(not_recognised_message) + "\n";
     for (std::size_t k = 0; k < a.readings.size(); ++k) {
       const drawn_reading& r = a.readings[k];
       const std::string heading = options_.all ? "reading " + std::to_string(k + 1) + ":" : "";
@@ -348,7 +346,7 @@ class sentence_printer {
   std::string svg_of(const analysed_sentence& a) const {
     std::vector<std::pair<std::string, const grid_canvas*>> parts;
     if (!a.recognised) {
-      parts.emplace_back(a.too_long ? "sentence too long" : std::string(not_recognised_text),
+      parts.emplace_back(a.too_long ? "sentence too long" : std::string(not_recognised_message),
                          nullptr);
     }
     for (std::size_t k = 0; k < a.readings.size(); ++k)

@@ -35,7 +35,7 @@ void write_not_recognised(console& con) {
   con.set_window_attr(0x07);
   con.new_line();
   con.beep();
-  con.write_text("  >> FRASE NO RECONEGUDA  << \n");
+  con.write_text("  " + std::string(not_recognised_message) + " \n");
   con.write_text("      (F8 per editar frase antiga) <<\n");
 }
 

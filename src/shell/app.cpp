@@ -1,5 +1,7 @@
 #include "shell/app.h"
 
+#include <array>
+
 #include "shell/analyse_command.h"
 #include "shell/file_commands.h"
 #include "shell/listing.h"
@@ -19,13 +21,45 @@ struct program_exit {
   int status;
 };
 
+bool nothing(application&) { return false; }
+
+bool show_text(application& app, const char* name) {
+  if (!show_text_file(app.con(), name)) return false;
+  app.con().clear_window();
+  return true;
+}
+
+struct menu_entry {
+  const char* label;
+  bool (*command)(application& app);
+};
+
+// The main menu, item by item in the order shown (item 1 first): its label
+// and its command. Esc (item 0) does what the last item does.
+const std::array<menu_entry, 12> main_menu = {{
+    {"  ANALITZAR  ", [](application& a) { return analyse_command(a.con(), a.lex(), a.lines()); }},
+    {"  Carregar ", [](application& a) { return load_command(a.con(), a.lex()); }},
+    {"  Esborrar ", [](application& a) { return erase_command(a.con(), a.lex()); }},
+    {"  Mostrar ", [](application& a) { return listing_command(a.con(), a.lex()); }},
+    {"  Actualitzar ",
+     [](application& a) { return word_entry_command(a.con(), a.lex(), a.lines()); }},
+    {"  Gravar", [](application& a) { return save_command(a.con(), a.lex()); }},
+    {"  ----------- ", nothing},
+    {"  Editar", [](application& a) { return edit_command(a.con(), a.lex()); }},
+    {"  ----------- ", nothing},
+    {"  Tutor", [](application& a) { return show_text(a, "analisis.tut"); }},
+    {"  Ajuda  ", [](application& a) { return show_text(a, "analisis.hlp"); }},
+    {"  SORTIR", [](application& a) { return a.exit_command(); }},
+}};
+
 }  // namespace
 
 const std::vector<std::string>& main_menu_items() {
-  static const std::vector<std::string> items = {
-      "  ANALITZAR  ",  "  Carregar ", "  Esborrar ",    "  Mostrar ",
-      "  Actualitzar ", "  Gravar",    "  ----------- ", "  Editar",
-      "  ----------- ", "  Tutor",     "  Ajuda  ",      "  SORTIR"};
+  static const std::vector<std::string> items = [] {
+    std::vector<std::string> labels;
+    for (const menu_entry& e : main_menu) labels.emplace_back(e.label);
+    return labels;
+  }();
   return items;
 }
 
@@ -49,32 +83,10 @@ void application::main_menu_loop() {
 }
 
 bool application::run_command(int item) {
-  switch (item) {
-    case 0:
-    case 12:
-      return exit_command();
-    case 1:
-      return analyse_command(con_, lex_, lines_);
-    case 2:
-      return load_command(con_, lex_);
-    case 3:
-      return erase_command(con_, lex_);
-    case 4:
-      return listing_command(con_, lex_);
-    case 5:
-      return word_entry_command(con_, lex_, lines_);
-    case 6:
-      return save_command(con_, lex_);
-    case 8:
-      return edit_command(con_, lex_);
-    case 10:
-    case 11:
-      if (!show_text_file(con_, item == 10 ? "analisis.tut" : "analisis.hlp")) return false;
-      con_.clear_window();
-      return true;
-    default:
-      return false;
-  }
+  const int items = static_cast<int>(main_menu.size());
+  if (item == 0) item = items;
+  if (item < 1 || item > items) return false;
+  return main_menu[static_cast<std::size_t>(item - 1)].command(*this);
 }
 
 bool application::exit_command() {

@@ -29,6 +29,7 @@ class application {
 
   console& con() { return con_; }
   lexicon& lex() { return lex_; }
+  line_editor& lines() { return lines_; }
 
   // The loop's parts, reachable for tests.
   void start_up();

@@ -7,7 +7,6 @@
 #include "shell/lexicon_file_name.h"
 #include "toolkit/files.h"
 #include "toolkit/key_reader.h"
-#include "toolkit/strings.h"
 #include "toolkit/text_editor.h"
 
 namespace zv {
@@ -29,7 +28,7 @@ bool wants_to_save(console& con) {
   // behind for the main menu.
   const auto answer = read_key(con);
   con.clear_window();
-  return answer && answer->k == key::kind::char_ && to_lower(char_to_str(answer->ch)) == "s";
+  return answer && answer->k == key::kind::char_ && (answer->ch == 's' || answer->ch == 'S');
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void print_counts(std::ostream& out, const import_counts& n) {
 }  // namespace
 
 int import_apertium_command(const std::vector<std::string>& args, cli_io& io) {
-  std::string path = "analisis.len";
+  std::string path = lexicon_file_name;
   CLI::App app("", "zorvalen import-apertium");
   set_up_command(app);
   app.add_option("--lexicon", path);

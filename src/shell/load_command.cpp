@@ -9,8 +9,6 @@
 namespace zv {
 namespace {
 
-constexpr int first_syntax_error = 1101, last_syntax_error = 1109;
-
 // The waits for "any key" take a whole keystroke. Reading only the first
 // half of an extended key would leave its scan code for the main menu, which
 // takes it for a letter: Home would pick "  Gravar" and Del "  SORTIR".
@@ -54,7 +52,7 @@ bool load_command(console& con, lexicon& lex) {
 }
 
 bool report_load_error(console& con, int error_number, const load_error_position& where) {
-  if (error_number < first_syntax_error || error_number > last_syntax_error) return false;
+  if (!is_syntax_error(error_number)) return false;
   // Window 3 is still active, in the attribute the load left: the clear
   // uses it, and only the text that follows is bright white.
   con.clear_window();

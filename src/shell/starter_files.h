@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "shell/lexicon_file_name.h"
+
 namespace zv {
 
-inline constexpr std::array<const char*, 3> starter_file_names = {"analisis.len", "analisis.hlp",
+inline constexpr std::array<const char*, 3> starter_file_names = {lexicon_file_name, "analisis.hlp",
                                                                   "analisis.tut"};
 
 // Where the shipped copies are: share/zorvalen beside the bin/ folder of the

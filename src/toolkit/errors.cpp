@@ -25,7 +25,7 @@ std::string error_text(int number) {
     case error_code::cannot_rename_file:
       return "no puc canviar el nom de l'arxiu"_cp;
     default:
-      if (number >= 1101 && number <= 1109) return "error de sintaxi a l'arxiu"_cp;
+      if (is_syntax_error(number)) return "error de sintaxi a l'arxiu"_cp;
       return "error intern"_cp;
   }
 }

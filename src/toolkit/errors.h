@@ -16,7 +16,15 @@ inline constexpr int file_too_long = 1026;       // read_file_text above its lim
 inline constexpr int cannot_write_file = 1028;   // a write, flush or close that failed
 inline constexpr int cannot_delete_file = 1072;
 inline constexpr int cannot_rename_file = 1073;
+// A line of the lexicon file that is not a fact; the numbers between say
+// where the line went wrong.
+inline constexpr int first_syntax_error = 1101;
+inline constexpr int last_syntax_error = 1109;
 }  // namespace error_code
+
+constexpr bool is_syntax_error(int number) {
+  return number >= error_code::first_syntax_error && number <= error_code::last_syntax_error;
+}
 
 class runtime_error : public std::runtime_error {
  public:
