@@ -6,6 +6,7 @@
 #include "lexicon/lexicon_file.h"
 #include "shell/cli_lexicon.h"
 #include "shell/cli_parse.h"
+#include "shell/lexicon_file_name.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
 #include "toolkit/files.h"
