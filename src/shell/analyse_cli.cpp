@@ -404,9 +404,9 @@ bool write_file(const std::filesystem::path& path, const std::string& text, std:
   return false;
 }
 
-}  // namespace
-
-int analyse_command_line(const std::vector<std::string>& args, cli_io& io) {
+// With `shared` the lexicon is the caller's, already loaded (the server's),
+// and the arguments may name no file: no other lexicon, no output folder.
+int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon* shared) {
   analyse_options options;
   CLI::App app("", "zorvalen analyse");
   set_up_command(app);
@@ -416,8 +416,15 @@ int analyse_command_line(const std::vector<std::string>& args, cli_io& io) {
   options.all = app.count("--all") > 0;
   if (!options.all) options.readings = 1;
 
-  lexicon lex;
-  if (!load_lexicon_for_cli(lex, options.lexicon, io.err)) return exit_status::failure;
+  if (shared != nullptr && (app.count("--lexicon") > 0 || app.count("--output") > 0)) {
+    io.err << "zorvalen analyse: the lexicon and the output are fixed here; --lexicon and "
+              "--output are not allowed\n";
+    return exit_status::failure;
+  }
+  lexicon own;
+  if (shared == nullptr && !load_lexicon_for_cli(own, options.lexicon, io.err))
+    return exit_status::failure;
+  const lexicon& lex = shared != nullptr ? *shared : own;
 
   if (!options.output.empty()) {
     std::error_code error;
@@ -455,6 +462,17 @@ int analyse_command_line(const std::vector<std::string>& args, cli_io& io) {
     }
   }
   return all_recognised ? exit_status::ok : exit_status::not_recognised;
+}
+
+}  // namespace
+
+int analyse_command_line(const std::vector<std::string>& args, cli_io& io) {
+  return run_analyse(args, io, nullptr);
+}
+
+int analyse_command_line(const std::vector<std::string>& args, cli_io& io,
+                         const lexicon& shared) {
+  return run_analyse(args, io, &shared);
 }
 
 }  // namespace zv

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lexicon/lexicon.h"
 #include "shell/cli_io.h"
 
 namespace zv {
@@ -15,6 +16,11 @@ namespace zv {
 // a bad lexicon file or a file that cannot be written. The server calls it
 // too, so that it answers what the command line prints.
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io);
+
+// The same with a lexicon that is already loaded and that many callers may
+// share at once (it is only read); --lexicon and --output are refused.
+int analyse_command_line(const std::vector<std::string>& args, cli_io& io,
+                         const lexicon& shared);
 
 extern const char* const analyse_usage;
 

@@ -9,6 +9,7 @@
 #include "shell/cli_parse.h"
 #include "shell/import_cli.h"
 #include "shell/init_cli.h"
+#include "shell/server/serve_command.h"
 
 namespace zv {
 
@@ -17,6 +18,8 @@ const char* const program_usage =
     "       zorvalen analyse [OPTION ...] [SENTENCE ...]\n"
     "       zorvalen import-apertium [--lexicon FILE]\n"
     "       zorvalen init [FOLDER]\n"
+    "       zorvalen serve [--host ADDRESS] [--port N] [--lexicon FILE] [--sessions N]\n"
+    "                      [--folder DIR]\n"
     "       zorvalen --help | --version\n"
     "\n"
     "Without arguments, the interactive analyser of Catalan sentences, working on\n"
@@ -32,6 +35,9 @@ const char* const program_usage =
     "                   cat-spa.automorf.bin) read from standard input to FILE.\n"
     "  init             copy the shipped lexicon, help and tutorial into FOLDER\n"
     "                   (default: the current folder), overwriting nothing.\n"
+    "  serve            serve the analysis as JSON, SVG and text, a page for it and the\n"
+    "                   whole program in the browser (http://127.0.0.1:8437/ by\n"
+    "                   default) until SIGTERM or SIGINT.\n"
     "  -h, --help       show this text and exit (each command has its own)\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -53,6 +59,7 @@ int run_command(const std::vector<std::string>& args, cli_io& io) {
   if (first == "analyse") return analyse_command_line(rest, io);
   if (first == "import-apertium") return import_apertium_command(rest, io);
   if (first == "init") return init_command(rest, io);
+  if (first == "serve") return serve_command(rest, io);
   if (first == "help") {
     io.out << program_usage;
     return exit_status::ok;

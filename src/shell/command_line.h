@@ -7,6 +7,7 @@
 //   zorvalen analyse [OPTION ...] [SENTENCE ...]
 //   zorvalen import-apertium [--lexicon FILE]
 //   zorvalen init [FOLDER]
+//   zorvalen serve [--host ADDRESS] [--port N] [--lexicon FILE] [--sessions N] [--folder DIR]
 #include <optional>
 #include <string>
 #include <vector>

@@ -237,4 +237,24 @@ pc_key alt_of(pc_key plain) {
   return pc_key::extended(unnamed_scan);
 }
 
+std::optional<pc_key> pc_key_for_named_key(std::string_view name, int modifier) {
+  if (modifier < 1 || modifier > 8) return std::nullopt;
+  for (const auto& k : cursor_keys)
+    if (name == k.name)
+      return pc_key::extended(modifier == 1 ? k.plain : scan_with_modifier(k, modifier));
+  if (name.size() < 2 || name.size() > 3 || name[0] != 'F') return std::nullopt;
+  int n = 0;
+  for (const char c : name.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  if (n < 1 || n > 12) return std::nullopt;
+  // ncurses' groups of twelve (function_key_scan) in modifier order: none,
+  // Shift, Alt, Alt-Shift, Ctrl, Ctrl-Shift; Ctrl-Alt has no PC code.
+  constexpr std::array<int, 8> group = {0, 1, 4, 5, 2, 3, -1, -1};
+  const int g = group[modifier - 1];
+  if (g < 0) return pc_key::extended(unnamed_scan);
+  return pc_key::extended(function_key_scan(n + 12 * g));
+}
+
 }  // namespace zv

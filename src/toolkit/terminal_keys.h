@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv {
@@ -58,5 +59,12 @@ std::optional<pc_key> pc_key_for_character(char32_t c);
 // 0 and 104, Alt-Up 0 and 152), or unnamed_scan where the PC has none.
 // Every result decodes to a key other than the named ones.
 pc_key alt_of(pc_key plain);
+
+// A cursor key by the stem of terminfo's names for it ("LFT", "RIT", "UP",
+// "DN", "HOM", "END", "PRV", "NXT", "IC", "DC"), or a function key "F1" to
+// "F12", held with the modifiers that xterm numbers 1 + Shift 1 + Alt 2 +
+// Ctrl 4: the codes that the terminal's sequence for it gives. For keyboards
+// that name their keys instead of sending sequences (the web pages).
+std::optional<pc_key> pc_key_for_named_key(std::string_view name, int modifier);
 
 }  // namespace zv

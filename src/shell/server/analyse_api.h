@@ -1,0 +1,44 @@
+#pragma once
+// The analysis over HTTP: a request's fields become the arguments of
+// `zorvalen analyse`, and the answer is what that command prints for them,
+// run on the server's shared lexicon.
+//
+//   frase: "..."     one sentence        format: "text" | "brackets" | "json" | ...
+//   frases: [...]    several sentences   all: N     text: true
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexicon/lexicon.h"
+
+namespace zv {
+
+struct http_answer {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+};
+
+// A JSON error answer: {"error": message}.
+http_answer json_error(int status, std::string_view message);
+
+// The arguments after "analyse" for a request, or the error to answer.
+struct analyse_arguments {
+  std::vector<std::string> args;
+  std::string format;            // as asked, "" when not
+  http_answer error{0, "", ""};  // status 0 when the arguments are good
+};
+
+// From the query of a GET (each name once).
+analyse_arguments arguments_of_query(const std::multimap<std::string, std::string>& query);
+// From the JSON body of a POST.
+analyse_arguments arguments_of_json(std::string_view body);
+
+// Runs the command line's analysis on those arguments.
+http_answer run_analysis(const lexicon& lex, const analyse_arguments& request);
+
+// Sentences of more words than this are refused before any analysis.
+inline constexpr std::size_t api_max_words = 1000;
+
+}  // namespace zv

@@ -1,0 +1,145 @@
+#include "shell/server/serve_command.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "shell/app.h"
+#include "shell/cli_lexicon.h"
+#include "shell/server/web_server.h"
+#include "shell/server/web_sessions.h"
+#include "toolkit/pipe_terminal.h"
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A session's child: the interactive program on the socket that the
+// server gave it as standard input and output.
+int run_session_child() {
+  pipe_terminal term(0, 1);
+  try {
+    return run_program(term).status;
+  } catch (const pipe_closed&) {
+    return 0;
+  }
+}
+
+// The starter files of a session's folder: the lexicon, and the help and
+// tutorial beside it when they are there.
+std::vector<std::pair<fs::path, std::string>> starter_files(const fs::path& lexicon_file) {
+  std::vector<std::pair<fs::path, std::string>> files = {{lexicon_file, "analisis.len"}};
+  for (const char* name : {"analisis.hlp", "analisis.tut"}) {
+    const fs::path beside = lexicon_file.parent_path() / name;
+    std::error_code ignored;
+    if (fs::is_regular_file(beside, ignored)) files.emplace_back(beside, name);
+  }
+  return files;
+}
+
+std::string url_of(const std::string& host, int port) {
+  const bool v6 = host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
+}
+
+}  // namespace
+
+int serve_command(const std::vector<std::string>& args, cli_io& io) {
+  CLI::App app("Serves the analysis, its page and the interactive program over HTTP.",
+               "zorvalen serve");
+  std::string host = "127.0.0.1", lexicon_path = "analisis.len", folder;
+  int port = 8437, max_sessions = 8, idle_seconds = 30 * 60;
+  bool child = false;
+  app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
+  app.add_option("--port", port, "port (default 8437; 0 takes a free one)")
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--lexicon", lexicon_path, "lexicon file (default analisis.len)");
+  app.add_option("--sessions", max_sessions, "interactive sessions at once (default 8)")
+      ->check(CLI::Range(0, 256));
+  app.add_option("--folder", folder,
+                 "folder for the sessions' working folders (default: a temporary one)");
+  // For tests: a session's idle limit in seconds; and the mode of a
+  // session's child process.
+  app.add_option("--idle-seconds", idle_seconds)->group("")->check(CLI::Range(1, 24 * 3600));
+  app.add_flag("--terminal-child", child)->group("");
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    io.out << app.help();
+    return exit_status::ok;
+  } catch (const CLI::ParseError& e) {
+    io.err << "zorvalen serve: " << e.what() << "\nTry 'zorvalen serve --help'.\n";
+    return exit_status::failure;
+  }
+  if (child) return run_session_child();
+
+  lexicon lex;
+  if (!load_lexicon_for_cli(lex, lexicon_path, io.err)) return exit_status::failure;
+  // Lookups of an indexed lexicon only read it, so requests share it freely.
+  lex.build_index();
+
+  std::error_code failed;
+  bool own_folder = false;
+  if (folder.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "zorvalen-serve-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      io.err << "zorvalen serve: cannot make a temporary folder\n";
+      return exit_status::failure;
+    }
+    folder = pattern;
+    own_folder = true;
+  } else if (fs::create_directories(folder, failed); failed) {
+    io.err << "zorvalen serve: cannot make the folder " << folder << "\n";
+    return exit_status::failure;
+  }
+
+  // SIGTERM and SIGINT are taken by one thread that waits for them; every
+  // other thread, started below, inherits them blocked. A client gone away
+  // mid-answer is an error of that write, not the end of the server.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  int status = exit_status::ok;
+  {
+    session_settings settings;
+    settings.program = fs::read_symlink("/proc/self/exe", failed);
+    settings.folder = fs::absolute(folder);
+    settings.starter_files = starter_files(fs::absolute(lexicon_path));
+    settings.max_sessions = max_sessions;
+    settings.idle_limit = std::chrono::seconds(idle_seconds);
+    session_pool sessions(settings);
+    web_server server(lex, sessions);
+    const int bound = server.bind(host, port);
+    if (bound < 0) {
+      io.err << "zorvalen serve: cannot listen on " << host << " port " << port << "\n";
+      status = exit_status::failure;
+    } else {
+      std::thread stopper([&] {
+        int received = 0;
+        sigwait(&stop_signals, &received);
+        sessions.shut_down();
+        server.stop();
+      });
+      io.out << "ZORVALEN: " << url_of(host, bound) << std::endl;
+      if (!server.listen()) status = exit_status::failure;
+      // Listening ended by itself: the waiting thread is let go.
+      pthread_kill(stopper.native_handle(), SIGTERM);
+      stopper.join();
+    }
+  }
+  if (own_folder) fs::remove_all(folder, failed);
+  return status;
+}
+
+}  // namespace zv

@@ -1,0 +1,16 @@
+#pragma once
+// `zorvalen serve [--host ADDRESS] [--port N] [--lexicon FILE]
+// [--sessions N] [--folder DIR]`: the web server (web_server.h) until
+// SIGTERM or SIGINT, which end it cleanly: requests in flight finish, the
+// sessions end, the port is freed.
+#include <string>
+#include <vector>
+
+#include "shell/cli_io.h"
+
+namespace zv {
+
+// `args` are the arguments after "serve".
+int serve_command(const std::vector<std::string>& args, cli_io& io);
+
+}  // namespace zv
