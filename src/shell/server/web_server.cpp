@@ -1,6 +1,7 @@
 #include "shell/server/web_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -90,6 +91,14 @@ web_server::web_server(const lexicon& lex, session_pool& sessions, server_limits
   const int threads = limits_.worker_threads;
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http_->set_payload_max_length(limits_.max_body);
+  // The library's default is SO_REUSEPORT, under which a second server on
+  // the same port starts without complaint and takes half the requests.
+  // SO_REUSEADDR lets a new server follow one that has just ended, and no
+  // more.
+  http_->set_socket_options([](int sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   http_->set_read_timeout(limits_.request_seconds, 0);
   http_->set_write_timeout(limits_.request_seconds, 0);
   http_->set_keep_alive_timeout(2);
