@@ -182,6 +182,57 @@ TEST(Serve, AnswersEqualWhatTheCommandLinePrints) {
   }
 }
 
+TEST(Serve, TheRequestsFieldsAreTheCommandLinesOptions) {
+  served s;
+  const std::string example = "el meu avi agafa el seu abric";
+  struct option_case {
+    json request;
+    std::vector<std::string> args;
+    std::string type;
+  };
+  const option_case cases[] = {
+      {{{"frase", example}, {"format", "svg"}}, {"--format", "svg"}, "image/svg+xml"},
+      {{{"frase", "avi el agafa"}, {"format", "svg"}}, {"--format", "svg"}, "image/svg+xml"},
+      {{{"frase", example}, {"format", "brackets"}, {"all", 3}},
+       {"--format", "brackets", "--all", "3"},
+       "text/plain"},
+      {{{"frase", example}, {"format", "json"}, {"all", 2}},
+       {"--format", "json", "--all", "2"},
+       "application/json"},
+      {{{"frase", "El meu avi agafa el seu abric. L'avi menja!"},
+        {"text", true},
+        {"format", "brackets"}},
+       {"--text", "--format", "brackets"},
+       "text/plain"},
+      {{{"frase", example}, {"text", false}}, {}, "text/plain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request.dump());
+    std::vector<std::string> args = c.args;
+    args.push_back("--");
+    args.push_back(c.request["frase"]);
+    const auto r = s.http().Post("/api/analyse", c.request.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(r->body, command_line_output(args));
+    EXPECT_EQ(r->get_header_value("Content-Type").rfind(c.type, 0), 0u);
+  }
+  // The same through the query of a GET.
+  const auto svg = s.http().Get(("/api/analyse?format=svg&frase=" + query_of(example)).c_str());
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(svg->body, command_line_output({"--format", "svg", example}));
+  const auto all =
+      s.http().Get(("/api/analyse?format=brackets&all=2&frase=" + query_of(example)).c_str());
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->body, command_line_output({"--format", "brackets", "--all", "2", example}));
+  // A picture holds one sentence, here as on the command line.
+  const auto two =
+      s.http().Post("/api/analyse", json{{"frases", {example, example}}, {"format", "svg"}}.dump(),
+                    "application/json");
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->status, 400);
+}
+
 TEST(Serve, BadInputIsAnsweredWithItsErrorWhileTheServerGoesOn) {
   served s;
   std::string ten_thousand_words;

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "analysis/tokenizer.h"
+#include "lexicon/tokenizer.h"
 #include "shell/analyse_cli.h"
 #include "shell/cli_io.h"
 #include "toolkit/cp437.h"

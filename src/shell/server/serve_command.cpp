@@ -13,6 +13,7 @@
 #include "shell/cli_lexicon.h"
 #include "shell/server/web_server.h"
 #include "shell/server/web_sessions.h"
+#include "shell/starter_files.h"
 #include "toolkit/pipe_terminal.h"
 
 namespace zv {
@@ -31,14 +32,19 @@ int run_session_child() {
   }
 }
 
-// The starter files of a session's folder: the lexicon, and the help and
-// tutorial beside it when they are there.
+// The starter files of a session's folder: the lexicon that the server
+// serves, and the help and tutorial beside it, or else the shipped ones.
 std::vector<std::pair<fs::path, std::string>> starter_files(const fs::path& lexicon_file) {
-  std::vector<std::pair<fs::path, std::string>> files = {{lexicon_file, "analisis.len"}};
-  for (const char* name : {"analisis.hlp", "analisis.tut"}) {
-    const fs::path beside = lexicon_file.parent_path() / name;
+  std::vector<std::pair<fs::path, std::string>> files = {{lexicon_file, lexicon_file_name}};
+  const auto shipped = starter_folder();
+  for (const char* name : starter_file_names) {
+    if (std::string_view(name) == lexicon_file_name) continue;
     std::error_code ignored;
-    if (fs::is_regular_file(beside, ignored)) files.emplace_back(beside, name);
+    if (const fs::path beside = lexicon_file.parent_path() / name;
+        fs::is_regular_file(beside, ignored))
+      files.emplace_back(beside, name);
+    else if (shipped && fs::is_regular_file(*shipped / name, ignored))
+      files.emplace_back(*shipped / name, name);
   }
   return files;
 }
@@ -53,7 +59,7 @@ std::string url_of(const std::string& host, int port) {
 int serve_command(const std::vector<std::string>& args, cli_io& io) {
   CLI::App app("Serves the analysis, its page and the interactive program over HTTP.",
                "zorvalen serve");
-  std::string host = "127.0.0.1", lexicon_path = "analisis.len", folder;
+  std::string host = "127.0.0.1", lexicon_path = lexicon_file_name, folder;
   int port = 8437, max_sessions = 8, idle_seconds = 30 * 60;
   bool child = false;
   app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
