@@ -7,9 +7,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 folder=${ZORVALEN_HOME:-$top/work}
 
 bash "$top/scripts/install-deps.sh" build
+# The build shows its progress (the first one takes about a minute on two
+# cores); a build that is up to date says nothing.
+if [ ! -e "$top/build-release/build.ninja" ]; then
+  echo "run.sh: building zorvalen in build-release/ (the first build takes about a minute)..." >&2
+fi
 cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZV_TESTS=OFF -DZV_BENCHMARKS=OFF >/dev/null
-cmake --build "$top/build-release" --target zorvalen >/dev/null
+cmake --build "$top/build-release" --target zorvalen >&2
 
 mkdir -p "$folder"
 for name in analisis.len analisis.hlp analisis.tut; do

@@ -1,0 +1,46 @@
+# bash completion for zorvalen: its commands, each command's options, the
+# values of --format, and files or folders where an option or operand
+# names one.
+_zorvalen() {
+  local cur prev command
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD - 1]}
+  command=${COMP_WORDS[1]}
+  if [ "$COMP_CWORD" -eq 1 ]; then
+    mapfile -t COMPREPLY < <(compgen -W 'analyse import-apertium init --help --version' -- "$cur")
+    return
+  fi
+  case $prev in
+    --lexicon)
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
+    --output)
+      mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+      return
+      ;;
+    --format)
+      mapfile -t COMPREPLY < <(compgen -W 'text brackets json svg' -- "$cur")
+      return
+      ;;
+  esac
+  case $command in
+    analyse)
+      if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '--lexicon --format --screen --all --text --output
+          --help --version' -- "$cur")
+      fi
+      ;;
+    import-apertium)
+      mapfile -t COMPREPLY < <(compgen -W '--lexicon --help --version' -- "$cur")
+      ;;
+    init)
+      if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
+      else
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+      fi
+      ;;
+  esac
+}
+complete -F _zorvalen zorvalen
