@@ -1,6 +1,7 @@
 // The command-line commands at the scale of a whole word list: importing
 // the Apertium analysis of Debian's wcatalan list (about 610,000 forms), and
-// `analyse` over 10,000 sentences with the lexicon that import gives.
+// `analyse` over 10,000 sentences with the lexicon that import gives, in
+// every output format.
 //
 // The analyser's output is made once with lt-proc (lttoolbox,
 // apertium-spa-cat) from /usr/share/dict/catalan (wcatalan); without those
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -170,36 +172,64 @@ void BM_LoadImportedLexicon(benchmark::State& state) {
 BENCHMARK(BM_LoadImportedLexicon)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // analyse over the 10,000 sentences read from standard input, the lexicon
-// load included; items are sentences.
-void analyse_sentences(benchmark::State& state, const char* format) {
+// load included; items are sentences. The SVG pictures go to one file per
+// sentence (standard output takes one picture), so their time includes
+// writing 10,000 files.
+void analyse_sentences(benchmark::State& state, std::vector<std::string> options) {
   if (skip_without_analyser(state)) return;
   const std::string& text = sentences();
   const std::string& path = imported_lexicon_file();
+  std::vector<std::string> args = {"--lexicon", path};
+  args.insert(args.end(), options.begin(), options.end());
+  const bool to_files = std::find(options.begin(), options.end(), "--output") != options.end();
   std::string output;
   for (auto _ : state) {
     std::istringstream in(text);
     std::ostringstream out, err;
     cli_io io{in, out, err, false};
-    benchmark::DoNotOptimize(analyse_command_line({"--lexicon", path, "--format", format}, io));
+    benchmark::DoNotOptimize(analyse_command_line(args, io));
     output = std::move(out).str();
   }
   state.SetItemsProcessed(state.iterations() * sentence_count);
+  if (to_files) {
+    std::uintmax_t bytes = 0;
+    for (const auto& file : fs::directory_iterator(work_folder() / "pictures"))
+      bytes += file.file_size();
+    state.counters["output_bytes"] = static_cast<double>(bytes);
+    return;
+  }
   state.counters["output_bytes"] = static_cast<double>(output.size());
   // How many of the sentences were recognised, from the output itself.
-  const std::string_view marker =
-      std::string_view(format) == "json" ? "\"recognised\":false" : ">> FRASE NO RECONEGUDA";
+  const bool json = std::find(options.begin(), options.end(), "json") != options.end();
+  const std::string_view marker = json ? "\"recognised\":false" : ">> FRASE NO RECONEGUDA";
   long not_recognised = 0;
   for (std::size_t at = output.find(marker); at != std::string::npos;
        at = output.find(marker, at + 1))
     ++not_recognised;
   state.counters["recognised"] = static_cast<double>(sentence_count - not_recognised);
 }
-void BM_Analyse10000Text(benchmark::State& state) { analyse_sentences(state, "text"); }
-void BM_Analyse10000Brackets(benchmark::State& state) { analyse_sentences(state, "brackets"); }
-void BM_Analyse10000Json(benchmark::State& state) { analyse_sentences(state, "json"); }
+// The whole tree, as text and as a picture, beside the screen's window and
+// the formats that hold the whole tree without drawing it.
+void BM_Analyse10000Text(benchmark::State& state) {
+  analyse_sentences(state, {"--format", "text"});
+}
+void BM_Analyse10000TextScreen(benchmark::State& state) {
+  analyse_sentences(state, {"--format", "text", "--screen"});
+}
+void BM_Analyse10000Brackets(benchmark::State& state) {
+  analyse_sentences(state, {"--format", "brackets"});
+}
+void BM_Analyse10000Json(benchmark::State& state) {
+  analyse_sentences(state, {"--format", "json"});
+}
+void BM_Analyse10000Svg(benchmark::State& state) {
+  analyse_sentences(state, {"--format", "svg", "--output", (work_folder() / "pictures").string()});
+}
 BENCHMARK(BM_Analyse10000Text)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Analyse10000TextScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Analyse10000Brackets)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Analyse10000Json)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Analyse10000Svg)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace zv

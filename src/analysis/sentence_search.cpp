@@ -60,38 +60,40 @@
 namespace zv {
 namespace {
 
-// The last character and attribute written to each cell of the drawing area:
-// the window's area in a fixed table, or a larger one that the target canvas
-// sets (a whole tree) in a table of the cells written.
+// The last character and attribute written to each cell of the window's
+// drawing area. A canvas with an area of its own (as large as a whole tree)
+// takes the writes as they come instead: the last write to a cell is what
+// stays there either way.
 class last_writes final : public canvas {
  public:
-  explicit last_writes(const canvas& target) : area_(drawing_area_of(target)) {
+  explicit last_writes(canvas& target) : area_(drawing_area_of(target)) {
     if (target.own_area()) {
       set_own_area(area_);
-      sparse_ = true;
+      direct_ = &target;
     } else {
-      dense_.resize(static_cast<std::size_t>(area_.bottom * area_.right));
+      writes_.resize(static_cast<std::size_t>(area_.bottom * area_.right));
     }
   }
   void put_cell_char(int row, int column, uint8_t character) override {
+    if (direct_ != nullptr) return direct_->put_cell_char(row, column, character);
     write& w = at(row, column);
     w.character = character;
     w.character_set = true;
   }
   void put_cell_attr(int row, int column, uint8_t attribute) override {
+    if (direct_ != nullptr) return direct_->put_cell_attr(row, column, attribute);
     write& w = at(row, column);
     w.attribute = attribute;
     w.attribute_set = true;
   }
   void copy_to(canvas& c) const {
-    if (sparse_) {
-      for (const auto& [key, w] : sparse_writes_)
-        copy_cell(c, static_cast<int>(key >> 32), static_cast<int>(key & 0xFFFFFFFF) - offset, w);
-      return;
+    for (int r = 0; r < area_.bottom && direct_ == nullptr; ++r) {
+      for (int col = 0; col < area_.right; ++col) {
+        const write& w = writes_[static_cast<std::size_t>(r * area_.right + col)];
+        if (w.character_set) c.put_cell_char(r, col, w.character);
+        if (w.attribute_set) c.put_cell_attr(r, col, w.attribute);
+      }
     }
-    for (int r = 0; r < area_.bottom; ++r)
-      for (int col = 0; col < area_.right; ++col)
-        copy_cell(c, r, col, dense_[static_cast<std::size_t>(r * area_.right + col)]);
   }
 
  private:
@@ -99,21 +101,13 @@ class last_writes final : public canvas {
     uint8_t character = 0, attribute = 0;
     bool character_set = false, attribute_set = false;
   };
-  static constexpr long long offset = 1LL << 30;  // keeps negative columns in the key's low half
-
-  static void copy_cell(canvas& c, int row, int column, const write& w) {
-    if (w.character_set) c.put_cell_char(row, column, w.character);
-    if (w.attribute_set) c.put_cell_attr(row, column, w.attribute);
-  }
   write& at(int row, int column) {
-    if (sparse_) return sparse_writes_[(static_cast<long long>(row) << 32) | (column + offset)];
-    return dense_[static_cast<std::size_t>(row * area_.right + column)];
+    return writes_[static_cast<std::size_t>(row * area_.right + column)];
   }
 
   cell_area area_;
-  bool sparse_ = false;
-  std::vector<write> dense_;
-  std::unordered_map<long long, write> sparse_writes_;
+  canvas* direct_ = nullptr;
+  std::vector<write> writes_;
 };
 
 // The first verb part from a position that can be drawn on the first level,

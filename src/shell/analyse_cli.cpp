@@ -188,7 +188,9 @@ class sentence_printer {
     const std::string root_label = " " + a.job.line + " ";
     drawn_reading first;
     analysis_outcome outcome;
-    if (options_.screen) {
+    // Brackets need the labelled tree alone, which is the same on any
+    // canvas: the window's is the cheapest.
+    if (options_.screen || format_ == output_format::brackets) {
       first.grid = grid_canvas(window_rows, window_columns);
       outcome = analyse_words(first.grid, lex_, a.split.words, a.split.columns, root_label);
     } else {
@@ -208,7 +210,7 @@ class sentence_printer {
       if (to_brackets(s) == first_parse) continue;
       drawn_reading r;
       r.tree = std::move(s);
-      if (options_.screen) {
+      if (options_.screen || format_ == output_format::brackets) {
         r.grid = grid_canvas(window_rows, window_columns);
         draw_tree(r.grid, lex_, 4, 0, r.tree, root_label, &r.drawn);
       } else {

@@ -3,8 +3,7 @@
 // down and any column, so that a drawing comes out whole, however far it
 // runs past the window; then it gives the smallest grid that holds it.
 #include <algorithm>
-#include <map>
-#include <utility>
+#include <vector>
 
 #include "toolkit/canvas.h"
 
@@ -29,25 +28,47 @@ class open_canvas : public canvas {
   // column 0 (or the first column written, when that is left of 0) to the
   // last column written; `left` is that first column.
   grid_canvas grid(int& left) const {
-    int bottom = 0, right = 0;
+    int right = 0;
     left = 0;
-    for (const auto& [at, c] : cells_) {
-      bottom = std::max(bottom, at.first + 1);
-      left = std::min(left, at.second);
-      right = std::max(right, at.second + 1);
+    for (const open_row& r : rows_) {
+      if (r.cells.empty()) continue;
+      left = std::min(left, r.first);
+      right = std::max(right, r.first + static_cast<int>(r.cells.size()));
     }
-    grid_canvas g(bottom, right - left, blank_);
-    for (const auto& [at, c] : cells_) g.at(at.first, at.second - left) = c;
+    grid_canvas g(static_cast<int>(rows_.size()), right - left, blank_);
+    for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
+      const open_row& r = rows_[static_cast<std::size_t>(row)];
+      for (std::size_t k = 0; k < r.cells.size(); ++k)
+        g.at(row, r.first + static_cast<int>(k) - left) = r.cells[k];
+    }
     return g;
   }
 
  private:
+  // The cells of one row from its first column written to its last; a
+  // drawing writes mostly left to right, so a row grows at its end.
+  struct open_row {
+    int first = 0;
+    std::vector<cell> cells;
+  };
+
   cell& cell_at(int row, int column) {
-    return cells_.try_emplace(std::pair{row, column}, blank_).first->second;
+    if (row >= static_cast<int>(rows_.size())) rows_.resize(static_cast<std::size_t>(row) + 1);
+    open_row& r = rows_[static_cast<std::size_t>(row)];
+    if (r.cells.empty()) {
+      r.first = column;
+      r.cells.push_back(blank_);
+    } else if (column < r.first) {
+      r.cells.insert(r.cells.begin(), static_cast<std::size_t>(r.first - column), blank_);
+      r.first = column;
+    } else if (column >= r.first + static_cast<int>(r.cells.size())) {
+      r.cells.resize(static_cast<std::size_t>(column - r.first) + 1, blank_);
+    }
+    return r.cells[static_cast<std::size_t>(column - r.first)];
   }
 
   cell blank_;
-  std::map<std::pair<int, int>, cell> cells_;
+  std::vector<open_row> rows_;
 };
 
 }  // namespace zv
