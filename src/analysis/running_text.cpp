@@ -55,6 +55,36 @@ text_sentence sentence_of(std::string_view line, const std::vector<token_at>& to
 
 }  // namespace
 
+std::string plain_marks(std::string_view utf8) {
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 8> marks = {{
+      {"\u2019", "'"},
+      {"\u2018", "'"},
+      {"\u201C", "\""},
+      {"\u201D", "\""},
+      {"\u201E", "\""},
+      {"\u2026", "..."},
+      {"\u2013", "-"},
+      {"\u2014", "-"},
+  }};
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    bool replaced = false;
+    if (static_cast<uint8_t>(utf8[i]) == 0xE2) {
+      for (const auto& [from, to] : marks) {
+        if (utf8.substr(i, from.size()) == from) {
+          out += to;
+          i += from.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += utf8[i++];
+  }
+  return out;
+}
+
 std::string lower_case(std::string_view cp437) {
   // Capitals of code page 437 and their small letters: Ç ü... É Æ Ö Ü Ñ Ä Å.
   constexpr std::array<std::pair<uint8_t, uint8_t>, 9> pairs = {{{0x80, 0x87},

@@ -39,6 +39,13 @@ struct text_sentence {
 // not sentences and are dropped.
 std::vector<text_sentence> split_running_text(std::string_view text, const lexicon& lex);
 
+// UTF-8 text with its typographic marks that code page 437 lacks written as
+// the plain marks that it has: the curly apostrophes and quotes (’ ‘ “ ” „)
+// as ' and ", the ellipsis as "...", the dashes (– —) as "-". Decoded as they
+// are, they would become "?" and end a sentence in the middle of a word
+// (l’avi).
+std::string plain_marks(std::string_view utf8);
+
 // The text in lower case: A-Z and the capitals of code page 437 that have a
 // small letter there (É, Ç, Ñ, Ü, ...).
 std::string lower_case(std::string_view cp437);

@@ -123,16 +123,20 @@ class sentence_source {
   sentence_source(const analyse_options& o, const lexicon& lex, std::istream& in)
       : options_(o), lex_(lex), in_(in) {}
 
+  std::string decoded(const std::string& bytes) const {
+    return sentence_of(options_.running_text ? plain_marks(bytes) : bytes);
+  }
+
   std::optional<sentence_job> next() {
     while (pending_.empty()) {
       std::string input;
       if (!options_.inputs.empty()) {
         if (operand_ == options_.inputs.size()) return std::nullopt;
-        input = sentence_of(options_.inputs[operand_++]);
+        input = decoded(options_.inputs[operand_++]);
       } else {
         std::string raw;
         if (!std::getline(in_, raw)) return std::nullopt;
-        input = sentence_of(raw);
+        input = decoded(raw);
         // An empty line is skipped, as it holds no sentence (on the screen it
         // leaves the analysis); a line of blanks is a sentence there, and here.
         if (input.empty()) continue;

@@ -424,6 +424,15 @@ TEST(RunningText, AMarkThatTheLexiconHoldsStaysAWord) {
   ASSERT_EQ(o["words"].size(), 4u);
   EXPECT_EQ(o["words"][1]["word"], "'");
   EXPECT_EQ(o["left_out"].size(), 1u);
+  // Typographic marks that code page 437 lacks are read as the plain ones
+  // (they would otherwise become "?" and end the sentence inside "L’avi").
+  const command_result curly =
+      analyse({"--text", "--format=json", "L\u2019avi dorm\u2026 Joan dorm."});
+  const std::vector<std::string> objects = lines_of(curly.out);
+  ASSERT_EQ(objects.size(), 2u) << curly.out;
+  EXPECT_EQ(json::parse(objects[0])["sentence"], "l'avi dorm");
+  EXPECT_EQ(json::parse(objects[0])["text"], "L'avi dorm...");
+  EXPECT_EQ(json::parse(objects[1])["sentence"], "Joan dorm");
 }
 
 }  // namespace
