@@ -3,11 +3,15 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -15,6 +19,8 @@
 
 #include "toolkit/cp437.h"
 #include "toolkit/pc_keys.h"
+#include "toolkit/terminal_description.h"
+#include "toolkit/terminal_restore.h"
 #include "toolkit/terminal_signals.h"
 
 namespace zv {
@@ -34,8 +40,6 @@ constexpr int private_key_codes = 0x2000;
 
 // How long the rest of a key's sequence may take once its "Esc [" is in.
 constexpr int split_sequence_wait_ms = 100;
-
-std::atomic<SCREEN*> open_screen{nullptr};
 
 // Wide characters go out only in a UTF-8 locale; when the user's locale
 // is another one (or "C"), the glyphs are still sent as UTF-8, which
@@ -89,6 +93,20 @@ ncurses_terminal::ncurses_terminal() : ncurses_terminal(options{}) {}
 
 ncurses_terminal::ncurses_terminal(const options& o) {
   use_utf8_locale();
+  out_fd_ = fileno(o.out);
+  in_fd_ = fileno(o.in);
+  if (!can_show_screen(o.term_type, out_fd_)) {
+    const char* name = o.term_type != nullptr ? o.term_type : std::getenv("TERM");
+    throw std::runtime_error(std::string("el terminal ") + (name != nullptr ? name : "") +
+                             " no pot mostrar la pantalla: no sap moure el cursor");
+  }
+  install_resize_flag();
+  // The modes to give back, as they are before ncurses changes them.
+  termios modes{};
+  const bool have_modes = tcgetattr(out_fd_, &modes) == 0;
+  // A signal that comes while the terminal is being taken over waits until
+  // the restore is ready.
+  frame_signal_block block;
   // newterm prints its own complaint and returns null for an unknown TERM.
   SCREEN* s = newterm(o.term_type, o.out, o.in);
   if (s == nullptr) throw std::runtime_error("no s'ha pogut obrir el terminal");
@@ -104,7 +122,9 @@ ncurses_terminal::ncurses_terminal(const options& o) {
   set_escdelay(escape_delay_ms);
   set_up_colours();
   bind_keys();
-  open_screen.store(s);
+  const leaving_sequences leaving = leaving_sequences_of_open_terminal();
+  clear_bytes_ = leaving.clear;
+  if (have_modes) arm_terminal_restore(out_fd_, modes, leaving.restore);
 }
 
 ncurses_terminal::~ncurses_terminal() { close(); }
@@ -114,17 +134,22 @@ void ncurses_terminal::close() {
   auto* s = static_cast<SCREEN*>(handle_);
   {
     frame_signal_block block;
-    open_screen.store(nullptr);
+    disarm_terminal_restore();
     set_term(s);
     endwin();
+    // endwin() has sent everything; the drawing on a terminal without an
+    // alternate screen goes now.
+    for (std::size_t done = 0; done < clear_bytes_.size();) {
+      const ssize_t n = write(out_fd_, clear_bytes_.data() + done, clear_bytes_.size() - done);
+      if (n <= 0 && errno != EINTR) break;
+      if (n > 0) done += static_cast<std::size_t>(n);
+    }
   }
   delscreen(s);
   handle_ = nullptr;
 }
 
-void ncurses_terminal::restore_open_terminal() {
-  if (open_screen.load() != nullptr) endwin();
-}
+void ncurses_terminal::restore_open_terminal() { restore_terminal_now(); }
 
 void ncurses_terminal::set_up_colours() {
   colours_ = 0;
@@ -259,6 +284,21 @@ void ncurses_terminal::draw_notice() {
   shown_valid_ = false;
 }
 
+void ncurses_terminal::check_size() {
+  winsize size{};
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  if (size.ws_row == LINES && size.ws_col == COLS) return;
+  resize_term(size.ws_row, size.ws_col);
+  // What the terminal holds after a resize is unknown.
+  clearok(curscr, TRUE);
+  on_resize();
+}
+
+bool ncurses_terminal::input_hung_up() const {
+  pollfd p{in_fd_, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void ncurses_terminal::on_resize() {
   // ncurses has resized its windows already; everything is drawn anew.
   draw(true);
@@ -269,19 +309,31 @@ void ncurses_terminal::push(pc_key k) {
 }
 
 void ncurses_terminal::read_keystroke() {
+  if (resize_signalled()) check_size();
   wint_t ch = 0;
   errno = 0;
   const int kind = wget_wch(stdscr, &ch);
+  const int read_errno = errno;
+  const bool resized = resize_signalled();
+  // A key read at the notice may have come with a resize that no signal
+  // reported in time: the size is asked for again.
+  const bool at_notice = notice_shown_;
+  if (resized || at_notice) check_size();
   if (kind == ERR) {
-    if (errno == EINTR) return;
+    // ncurses does not keep errno for a read that a signal cut short.
+    if (resized || read_errno == EINTR) return;
+    // ncurses also gives one ERR, errno 0, after a resize; a terminal that
+    // is gone hangs up, or keeps failing.
+    if (!input_hung_up() && ++failed_reads_ < 16) return;
     // The terminal is gone (closed window, end of input): waiting on would
     // spin for ever.
     throw std::runtime_error("s'ha perdut el terminal");
   }
+  failed_reads_ = 0;
   if (kind == KEY_CODE_YES && ch == KEY_RESIZE) return on_resize();
   // Keys typed while the notice is shown are dropped: the user cannot see
   // what they would do.
-  if (too_small()) return;
+  if (at_notice || too_small()) return;
   std::vector<pc_key> keys;
   take(kind, ch, keys);
   // An Esc that ncurses could not join to a key's sequence waits only for

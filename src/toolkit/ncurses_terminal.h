@@ -42,7 +42,8 @@ class ncurses_terminal : public terminal {
   // Gives the terminal back as it was; later calls do nothing.
   void close();
 
-  // For signal handlers: gives back whichever terminal is open.
+  // For signal handlers: gives back whichever terminal is open, with only
+  // what is safe there (terminal_restore.h).
   static void restore_open_terminal();
 
   // How many colours the cells get: 16, 8 (bright as bold), or 0.
@@ -52,6 +53,8 @@ class ncurses_terminal : public terminal {
   std::optional<pc_key> key_for_code(int code) const;
 
  private:
+  void check_size();
+  bool input_hung_up() const;
   void set_up_colours();
   void bind_keys();
   void read_keystroke();
@@ -64,6 +67,9 @@ class ncurses_terminal : public terminal {
   void draw_notice();
 
   void* handle_ = nullptr;  // the ncurses SCREEN
+  int out_fd_ = -1, in_fd_ = -1;
+  int failed_reads_ = 0;     // ERRs from ncurses in a row
+  std::string clear_bytes_;  // without an alternate screen: clears the drawing
   int colours_ = 0;
   std::unordered_map<int, pc_key> codes_;
   key_decoder decoder_{{}};

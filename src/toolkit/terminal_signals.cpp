@@ -11,6 +11,7 @@ constexpr std::array crash_signals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 
 void (*restore_action)() = nullptr;
 volatile sig_atomic_t restored = 0;
+volatile sig_atomic_t resized = 0;
 struct sigaction previous[NSIG];
 
 // A crash from stack overflow leaves no room on the normal stack.
@@ -22,32 +23,54 @@ void restore_once() {
   if (restore_action) restore_action();
 }
 
+sigset_t termination_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : termination_signals) sigaddset(&set, sig);
+  return set;
+}
+
+void set_default_action(int sig) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+// The handler stays installed until the terminal is back, and every
+// termination signal waits meanwhile (the handler's mask). Were the
+// default action put back on entry (SA_RESETHAND), the next signal of a
+// burst could end the process before the handler had written a byte: the
+// kernel kills at once for a signal whose action is the default and that
+// is not blocked, and between taking a signal and blocking it for the
+// handler there is such an instant.
 void on_termination(int sig) {
   restore_once();
-  // SA_RESETHAND has put the default action back; the signal stays
-  // blocked until this handler returns, and then ends the process.
+  // Now the default action, with the signal still blocked: raised again it
+  // waits, and ends the process as soon as it is let through.
+  set_default_action(sig);
   raise(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 void on_crash(int sig, siginfo_t* info, void*) {
   restore_once();
   sigaction(sig, &previous[sig], nullptr);
   // A fault comes back by itself when the faulting instruction runs
-  // again; a signal that was sent (abort, kill) must be sent again.
+  // again; a signal that was sent (abort, kill) must be sent again. Either
+  // reaches the action that was there before once this handler returns.
   if (info == nullptr || info->si_code <= 0) raise(sig);
 }
+
+void on_resize(int) { resized = 1; }
 
 bool ignored_at_start(int sig) {
   struct sigaction current {};
   sigaction(sig, nullptr, &current);
   return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
-}
-
-sigset_t termination_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int sig : termination_signals) sigaddset(&set, sig);
-  return set;
 }
 
 }  // namespace
@@ -69,16 +92,31 @@ void install_restoring_handlers(void (*restore)()) {
     action.sa_handler = on_termination;
     // Every termination signal waits while one handler restores.
     action.sa_mask = termination_set();
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = 0;
     sigaction(sig, &action, &previous[sig]);
   }
   for (const int sig : crash_signals) {
     struct sigaction action {};
     action.sa_sigaction = on_crash;
     action.sa_mask = termination_set();
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigaction(sig, &action, &previous[sig]);
   }
+}
+
+void install_resize_flag() {
+  struct sigaction action {};
+  action.sa_handler = on_resize;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a key wait in read() returns, and the size is asked for.
+  action.sa_flags = 0;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool resize_signalled() {
+  if (resized == 0) return false;
+  resized = 0;
+  return true;
 }
 
 frame_signal_block::frame_signal_block() {

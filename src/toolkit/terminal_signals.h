@@ -7,13 +7,20 @@ namespace zv {
 
 // Installs the handlers, once per process. On SIGINT, SIGTERM, SIGHUP and
 // SIGQUIT: `restore`, then the signal again with its default action, so
-// that the parent sees the process die of it. On SIGSEGV, SIGABRT, SIGBUS
-// and SIGFPE: `restore` on an alternate stack (the normal one may be what
-// broke), then the action that was there before (the default, or a
-// sanitizer's report). A signal that was ignored at start stays ignored.
-// `restore` must be safe to call from a signal handler at any moment
-// outside a frame_signal_block.
+// that the parent sees the process die of it; the other termination
+// signals wait meanwhile, so a burst of them cannot cut the restore short. On SIGSEGV, SIGABRT,
+// SIGBUS and SIGFPE: `restore` on an alternate stack (the normal one may be what broke), then the
+// action that was there before (the default, or a sanitizer's report). A signal that was ignored at
+// start stays ignored. `restore` must be safe to call from a signal handler at any moment outside a
+// frame_signal_block.
 void install_restoring_handlers(void (*restore)());
+
+// SIGWINCH sets a flag and interrupts a key wait; the size is asked for
+// and the screen redrawn by the key wait, never in the handler. Installed
+// before the terminal opens, so that ncurses leaves the signal to us.
+void install_resize_flag();
+// Whether a SIGWINCH came since the last call.
+bool resize_signalled();
 
 // Holds the termination signals back while a frame goes out: a handler
 // that ran halfway through an escape sequence would have its own output
