@@ -1,5 +1,5 @@
-// Writes pictures of the program's own screens as SVG files, for the
-// README: the program is driven through the scripted terminal, and the
+// Writes pictures of the program's own screens (the main menu, the class
+// listing) as SVG files, for the README: the program is driven through the scripted terminal, and the
 // screen model at a key wait is drawn cell by cell in the PC's 16 colours
 // (the same picture of cells as `zorvalen analyse --format svg`).
 //
@@ -66,11 +66,8 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(work);
 
   write_svg(screen_after([](zv::scripted_terminal&) {}, 0), output / "main-menu.svg");
-  // Load the lexicon, analyse the example, pass the class listing.
-  const auto example = [](zv::scripted_terminal& t) {
-    t.key('C').key('A').type("el meu avi agafa el seu abric").key(zv::pc::enter).key(' ');
-  };
-  write_svg(screen_after(example, 0), output / "example-tree.svg");
+  // The tree pictures come from `zorvalen analyse --format svg` (see the
+  // README); the class listing of the example is a screen of its own.
   const auto classes = [](zv::scripted_terminal& t) {
     t.key('C').key('A').type("el meu avi agafa el seu abric").key(zv::pc::enter);
   };
