@@ -12,6 +12,7 @@
 #include "support/analysis_fixtures.h"
 #include "support/plain_search.h"
 #include "support/screen_dump.h"
+#include "toolkit/open_canvas.h"
 
 namespace zv {
 namespace {
@@ -103,6 +104,63 @@ TEST(SearchAgainstPlain, SameScreenAndOutcomeOnRandomSentences) {
   EXPECT_GT(cut_by_limit, 100);
   std::printf("recognised %d, with failed drawings %d, cut by a limit of 3: %d\n", recognised,
               with_failed_drawings, cut_by_limit);
+}
+
+// On a canvas without edges (the command line's whole tree) the search must
+// still leave what drawing every parse in turn leaves, now also below row 22
+// and right of column 75, where failed drawings that the window cuts apart
+// differ. Chains of relative clauses reach those rows; words of random
+// classes and a tail that cannot be drawn make the failed drawings.
+TEST(SearchAgainstPlain, SameWholeCanvasOnDeepRandomSentences) {
+  std::mt19937 rng(20261224);
+  const std::vector<word_class> kinds = {word_class::sust,  word_class::adj,    word_class::rel,
+                                         word_class::verb,  word_class::prepos, word_class::art,
+                                         word_class::propio};
+  const std::vector<std::string> chunks = {"que veu la casa", "que veu la casa", "que veu a",
+                                           "que a la casa",   "que veu b casa",  "de la casa"};
+  const std::vector<std::string> tails = {"", "", "veu", "veu de", "de", "veu la casa", "a b"};
+  std::uniform_int_distribution<int> length(2, 5), coin(0, 1);
+  int below_the_window = 0, failed_below = 0;
+  for (int round = 0; round < 6000; ++round) {
+    lexicon lex;
+    for (const char* w : {"a", "b"})
+      for (const word_class k : kinds)
+        if (coin(rng) && coin(rng)) lex.add_fact(k, w);
+    lex.add_fact(word_class::verb, "veu");
+    lex.add_fact(word_class::sust, "casa");
+    lex.add_fact(word_class::prepos, "de");
+    lex.add_fact(word_class::art, "la");
+    lex.add_fact(word_class::rel, "que");
+    std::string line = coin(rng) ? "la casa " : "a ";
+    for (int k = length(rng); k > 0; --k) line += chunks[rng() % chunks.size()] + " ";
+    line += tails[rng() % tails.size()];
+    const word_split split = split_words(line);
+    for (const long limit : {10000L, 3L}) {
+      open_canvas plain, fast;
+      const auto expected =
+          testing::plain_analyse(plain, lex, split.words, split.columns, line, limit);
+      const auto got = analyse_words(fast, lex, split.words, split.columns, line, limit);
+      ASSERT_EQ(got.recognised, expected.recognised) << line << " limit " << limit;
+      if (expected.tree) {
+        ASSERT_TRUE(got.tree.has_value());
+        ASSERT_EQ(to_brackets(*got.tree), to_brackets(*expected.tree)) << line;
+      }
+      int left_plain = 0, left_fast = 0;
+      const grid_canvas p = plain.grid(left_plain), f = fast.grid(left_fast);
+      ASSERT_EQ(left_fast, left_plain) << line;
+      ASSERT_TRUE(testing::same_cells(f, p)) << line << " limit " << limit << "\nplain:\n"
+                                             << dump_characters(p) << "fast:\n"
+                                             << dump_characters(f);
+      if (limit == 10000 && p.rows() > 23) {
+        ++below_the_window;
+        failed_below += expected.undrawable_drawn > 0;
+      }
+    }
+  }
+  EXPECT_GT(below_the_window, 300);
+  EXPECT_GT(failed_below, 30);
+  std::printf("drawings below the window: %d, with failed drawings: %d\n", below_the_window,
+              failed_below);
 }
 
 // Many different subjects, each followed by verb parts that cannot be drawn:

@@ -259,6 +259,27 @@ TEST(WholeTree, SvgIsValidXmlWithEveryCellOfTheDrawingInTheScreensColours) {
           << "row " << r << ", column " << c;
 }
 
+// The root label centred on column 9 is 32 characters long: on the screen
+// it would start at column -6, so the screen draws none of it; the whole
+// tree draws it, and every row starts 6 columns further left.
+TEST(WholeTree, ARootLabelLeftOfTheWindowIsDrawnWholeWithTheRowsMovedRight) {
+  shipped_folder here;
+  const char* const sentence = "veu la noia que menja una poma";
+  const screen s = screen_of(sentence);
+  const std::vector<std::string> rows = tree_lines(analyse({sentence}).out);
+  ASSERT_GT(rows.size(), 1u);
+  EXPECT_EQ(rows[0], " veu la noia que menja una poma");  // trailing blank dropped
+  // On the screen row 0 keeps the top of the root's link, which the label
+  // covers when it is drawn.
+  EXPECT_EQ(testing::row_text(s, 1, 1, 78), std::string(9, ' ') + "|" + std::string(68, ' '));
+  for (int r = 1; r < 23; ++r) {
+    std::string row = r < static_cast<int>(rows.size()) ? utf8_to_cp437(rows[r]) : "";
+    row.resize(std::max<std::size_t>(row.size(), 6 + 76), ' ');
+    EXPECT_EQ(row.substr(0, 6), std::string(6, ' ')) << "row " << r;
+    EXPECT_EQ(row.substr(6, 76), testing::row_text(s, r + 1, 1, 76)) << "row " << r;
+  }
+}
+
 TEST(WholeTree, RsvgConvertRendersThePictureAtItsSize) {
   shipped_folder here;
   std::ofstream("tree.svg", std::ios::binary)
