@@ -2,10 +2,12 @@
 // plain depth-first reference, on random small lexicons and sentences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
 #include "analysis/grammar.h"
+#include "analysis/readings.h"
 #include "analysis/sentence_search.h"
 #include "analysis/tree_display.h"
 #include "lexicon/tokenizer.h"
@@ -161,6 +163,36 @@ TEST(SearchAgainstPlain, SameWholeCanvasOnDeepRandomSentences) {
   EXPECT_GT(failed_below, 30);
   std::printf("drawings below the window: %d, with failed drawings: %d\n", below_the_window,
               failed_below);
+}
+
+// Every reading (--all): the distinct parses that can be drawn, in the order
+// in which the plain enumeration first gives them, cut at the count asked.
+TEST(SearchAgainstPlain, DrawableReadingsAreTheFirstDistinctDrawableParses) {
+  std::mt19937 rng(4242);
+  int ambiguous = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const random_case rc = make_case(rng, 6);
+    std::vector<std::string> expected;
+    long parses = 0;
+    testing::plain_parses(rc.lex, rc.words, rc.columns, [&](const sentence& t) {
+      const std::string b = to_brackets(t);
+      if (tree_is_drawable(rc.lex, t) &&
+          std::find(expected.begin(), expected.end(), b) == expected.end())
+        expected.push_back(b);
+      return ++parses >= 100000;
+    });
+    if (parses >= 100000) continue;
+    for (const std::size_t most : {std::size_t{1}, std::size_t{3}, std::size_t{50}}) {
+      std::vector<std::string> got;
+      for (const sentence& t : drawable_readings(rc.lex, rc.words, rc.columns, most))
+        got.push_back(to_brackets(t));
+      std::vector<std::string> want(expected.begin(),
+                                    expected.begin() + std::min(most, expected.size()));
+      ASSERT_EQ(got, want) << describe(rc) << " at most " << most;
+    }
+    ambiguous += expected.size() > 1;
+  }
+  EXPECT_GT(ambiguous, 200);
 }
 
 // Many different subjects, each followed by verb parts that cannot be drawn:
