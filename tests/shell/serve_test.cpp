@@ -148,7 +148,7 @@ TEST(Serve, AnswersEqualWhatTheCommandLinePrints) {
   served s;
   const std::string sentences[] = {
       "el meu avi agafa el seu abric",  // recognised
-      "avi el agafa",                   // not recognised
+      "agafa el el",                    // not recognised
       "el gos xyzzy menja",             // a word of no class
       "la mare és aquí",                // accented letters, in UTF-8
       "-x --lexicon /etc/passwd",       // looks like options, is a sentence
@@ -192,7 +192,7 @@ TEST(Serve, TheRequestsFieldsAreTheCommandLinesOptions) {
   };
   const option_case cases[] = {
       {{{"frase", example}, {"format", "svg"}}, {"--format", "svg"}, "image/svg+xml"},
-      {{{"frase", "avi el agafa"}, {"format", "svg"}}, {"--format", "svg"}, "image/svg+xml"},
+      {{{"frase", "agafa el el"}, {"format", "svg"}}, {"--format", "svg"}, "image/svg+xml"},
       {{{"frase", example}, {"format", "brackets"}, {"all", 3}},
        {"--format", "brackets", "--all", "3"},
        "text/plain"},

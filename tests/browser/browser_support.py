@@ -1,0 +1,96 @@
+"""Shared parts of the browser tests: a `zorvalen serve` on a free port of
+127.0.0.1 in a folder of its own, and headless Chromium driven through
+chromedriver with a profile of its own."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77  # CTest's skip code: no browser on this machine
+
+
+def need_browser():
+    if not (shutil.which("chromium") and shutil.which("chromedriver")):
+        print("chromium or chromedriver missing: skipped")
+        sys.exit(SKIP)
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        print("python3-selenium missing: skipped")
+        sys.exit(SKIP)
+
+
+def eventually(check, seconds=15.0):
+    """Polls `check` until it gives something true, for a bounded time."""
+    end = time.monotonic() + seconds
+    while True:
+        value = check()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(0.05)
+
+
+class Server:
+    def __init__(self, program, source, extra=()):
+        self.folder = tempfile.mkdtemp(prefix="zorvalen-browser-")
+        for name in ("analisis.len", "analisis.hlp", "analisis.tut"):
+            shutil.copy(os.path.join(source, "data", name), self.folder)
+        self.log = open(os.path.join(self.folder, "serve.log"), "wb")
+        self.process = subprocess.Popen(
+            [program, "serve", "--port", "0", "--lexicon", "analisis.len",
+             "--folder", os.path.join(self.folder, "sessions"), *extra],
+            cwd=self.folder, stdout=subprocess.PIPE, stderr=self.log)
+        line = self.process.stdout.readline().decode()
+        found = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
+        if not found:
+            raise RuntimeError("the server did not start: " + line)
+        self.url = found.group(0)
+
+    def close(self):
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def browser(width=1280, height=900):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    profile = tempfile.mkdtemp(prefix="zorvalen-chromium-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium")
+    for flag in ("--headless=new", "--disable-gpu", "--user-data-dir=" + profile,
+                 "--window-size=%d,%d" % (width, height), "--no-first-run",
+                 "--no-default-browser-check", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-default-apps",
+                 "--disable-extensions", "--metrics-recording-only", "--lang=ca"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    driver.set_page_load_timeout(30)
+    driver.zv_profile = profile
+    return driver
+
+
+def close_browser(driver):
+    try:
+        driver.quit()
+    finally:
+        shutil.rmtree(driver.zv_profile, ignore_errors=True)
+
+
+def screenshot(driver, name):
+    """Writes a picture of the page into ZV_SCREENSHOTS, when it is set."""
+    folder = os.environ.get("ZV_SCREENSHOTS")
+    if folder:
+        driver.save_screenshot(os.path.join(folder, name))

@@ -1,0 +1,102 @@
+"""The page at "/pantalla" in headless Chromium: the keys of a short
+session (load, analyse the example, leave the tree) give the page the same
+cells, character and attribute, and the same cursor, as the scripted back
+end shows after the same keys; a page beyond the limit is told so."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from browser_support import Server, browser, close_browser, eventually, need_browser, screenshot
+
+EXAMPLE = "el meu avi agafa el seu abric"
+
+
+def scripted(helper, source, codes):
+    folder = tempfile.mkdtemp(prefix="zorvalen-scripted-")
+    try:
+        for name in ("analisis.len", "analisis.hlp", "analisis.tut"):
+            shutil.copy(os.path.join(source, "data", name), folder)
+        out = subprocess.run([helper, *map(str, codes)], cwd=folder, capture_output=True,
+                             text=True, check=True).stdout
+        j = json.loads(out)
+        return [[row["text"], row["atributs"]] for row in j["files"]], j["cursor"]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def page_cells(driver):
+    return driver.execute_script("""
+        const rows = [];
+        const cells = Array.from(document.querySelectorAll('#pantalla .c'));
+        for (let r = 0; r < 25; r++) {
+          let text = '', attributes = '';
+          for (let c = 0; c < 80; c++) {
+            const s = cells[r * 80 + c];
+            text += s.textContent;
+            attributes += Number(s.dataset.a || 7).toString(16).padStart(2, '0');
+          }
+          rows.push([text, attributes]);
+        }
+        const at = cells.findIndex(s => s.classList.contains('cursor'));
+        return [rows, [Math.floor(at / 80), at % 80]];""")
+
+
+def main(program, helper, source):
+    need_browser()
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+
+    server = Server(program, source, ["--sessions", "1"])
+    driver = browser(1280, 900)
+    other = None
+    try:
+        driver.get(server.url + "pantalla")
+        assert eventually(lambda: driver.execute_script(
+            "return document.getElementById('pantalla').dataset.versio")), "no screen"
+
+        # Each step: the browser's keys and the PC codes of the same keys.
+        steps = [
+            ([Keys.ENTER], [13]),                       # Carregar: the lexicon loads
+            ([Keys.ARROW_UP, Keys.ENTER], [0, 72, 13]),  # ANALITZAR
+            ([EXAMPLE, Keys.ENTER], [*EXAMPLE.encode(), 13]),  # the words and their classes
+            ([Keys.ENTER], [13]),                       # the tree
+            ([Keys.ENTER], [13]),                       # the tree leaves: the prompt again
+            ([Keys.ESCAPE], [27]),                      # the main menu
+        ]
+        codes = []
+        for number, (keys, pc_codes) in enumerate(steps, 1):
+            ActionChains(driver).send_keys(*keys).perform()
+            codes += pc_codes
+            expected = scripted(helper, source, codes)
+            shown = eventually(lambda: page_cells(driver) == list(expected) and True) and \
+                page_cells(driver)
+            if not shown:
+                got = page_cells(driver)
+                raise AssertionError("step %d: the page shows\n%s\ninstead of\n%s" % (
+                    number, "\n".join(r[0] for r in got[0]),
+                    "\n".join(r[0] for r in expected[0])))
+            if number == 4:
+                assert "NUCL" in "".join(r[0] for r in expected[0])
+                screenshot(driver, "web-pantalla.png")
+
+        # The cells are text: the page's own text holds the menu.
+        assert "VOCABULARI" in driver.find_element(By.ID, "pantalla").text
+
+        # The limit is one session: a second page is told so, in Catalan.
+        other = browser(1000, 700)
+        other.get(server.url + "pantalla")
+        assert eventually(lambda: "sessions obertes" in other.find_element(By.ID, "avis").text), \
+            other.find_element(By.ID, "avis").text
+    finally:
+        if other:
+            close_browser(other)
+        close_browser(driver)
+        server.close()
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:4])
