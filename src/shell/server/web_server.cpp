@@ -96,6 +96,9 @@ web_server::web_server(const lexicon& lex, session_pool& sessions, server_limits
   // the same port starts without complaint and takes half the requests.
   // SO_REUSEADDR lets a new server follow one that has just ended, and no
   // more.
+  // An answer goes out in more than one write; without this each waits
+  // for the client's delayed acknowledgement, some 40 ms.
+  http_->set_tcp_nodelay(true);
   http_->set_socket_options([](int sock) {
     const int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -103,6 +106,7 @@ web_server::web_server(const lexicon& lex, session_pool& sessions, server_limits
   http_->set_read_timeout(limits_.request_seconds, 0);
   http_->set_write_timeout(limits_.request_seconds, 0);
   http_->set_keep_alive_timeout(2);
+  http_->set_keep_alive_max_count(100);
   http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     request_start = clock_type::now();
     return httplib::Server::HandlerResponse::Unhandled;
