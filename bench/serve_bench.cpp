@@ -203,8 +203,11 @@ void BM_serve_pages_typing(benchmark::State& state) {
       open.push_back(std::make_unique<typing_page>(server.port()));
       open.back()->press("Enter", false);  // Carregar: the lexicon loads
     }
-    const long before = server.resident();
+    // One round each first, so that "before" is the sessions at work.
     const std::vector<std::string> cycle = typing_cycle();
+    for (auto& page : open)
+      for (const std::string& key : cycle) page->press(key, true);
+    const long before = server.resident();
     std::vector<latencies> per_page(pages);
     const auto start = clock_type::now();
     const auto end = start + run_time();

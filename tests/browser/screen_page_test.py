@@ -1,13 +1,15 @@
 """The page at "/pantalla" in headless Chromium: the keys of a short
 session (load, analyse the example, leave the tree) give the page the same
 cells, character and attribute, and the same cursor, as the scripted back
-end shows after the same keys; a page beyond the limit is told so."""
+end shows after the same keys; a page beyond the limit is told so; a page
+that is left ends its session."""
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.request
 
 from browser_support import Server, browser, close_browser, eventually, need_browser, screenshot
 
@@ -25,6 +27,11 @@ def scripted(helper, source, codes):
         return [[row["text"], row["atributs"]] for row in j["files"]], j["cursor"]
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def health(server):
+    with urllib.request.urlopen(server.url + "api/health", timeout=10) as answer:
+        return json.loads(answer.read())
 
 
 def page_cells(driver):
@@ -91,6 +98,9 @@ def main(program, helper, source):
         other.get(server.url + "pantalla")
         assert eventually(lambda: "sessions obertes" in other.find_element(By.ID, "avis").text), \
             other.find_element(By.ID, "avis").text
+        # Leaving the page ends its session (the page says so as it goes).
+        driver.get(server.url)
+        assert eventually(lambda: health(server)["sessions"] == 0), health(server)
     finally:
         if other:
             close_browser(other)

@@ -182,6 +182,20 @@ TEST(Serve, AnswersEqualWhatTheCommandLinePrints) {
   }
 }
 
+// The pages carry their styles and scripts: nothing is fetched from elsewhere.
+TEST(Serve, ThePagesNeedNothingFromOutside) {
+  served s;
+  for (const char* path : {"/", "/pantalla"}) {
+    SCOPED_TRACE(path);
+    const auto r = s.http().Get(path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_NE(r->body.find("<html lang=\"ca\">"), std::string::npos);
+    for (const char* outside : {"http://", "https://", "//cdn", "<link", "src=", "@import", "url("})
+      EXPECT_EQ(r->body.find(outside), std::string::npos) << outside;
+  }
+}
+
 TEST(Serve, TheRequestsFieldsAreTheCommandLinesOptions) {
   served s;
   const std::string example = "el meu avi agafa el seu abric";
