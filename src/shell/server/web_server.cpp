@@ -22,15 +22,21 @@ using json = nlohmann::json;
 using clock_type = std::chrono::steady_clock;
 
 // When the request that this worker thread handles began; set before
-// routing, read by the access log.
-thread_local clock_type::time_point request_start = clock_type::now();
+// routing, read by the access log. A request that the library refuses
+// before routing (a body too large, a bad request line) has no start.
+thread_local clock_type::time_point request_start;
+thread_local bool request_started = false;
 
 std::mutex log_mutex;
 
 void log_request(const httplib::Request& req, const httplib::Response& res) {
-  const auto micros =
-      std::chrono::duration_cast<std::chrono::microseconds>(clock_type::now() - request_start)
-          .count();
+  const std::string micros =
+      request_started ? std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+                                           clock_type::now() - request_start)
+                                           .count()) +
+                            "us"
+                      : "-";
+  request_started = false;
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis =
@@ -40,8 +46,8 @@ void log_request(const httplib::Request& req, const httplib::Response& res) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
   std::lock_guard lock(log_mutex);
-  std::fprintf(stderr, "%s.%03dZ %s %s %d %lldus\n", stamp, static_cast<int>(millis),
-               req.method.c_str(), req.path.c_str(), res.status, static_cast<long long>(micros));
+  std::fprintf(stderr, "%s.%03dZ %s %s %d %s\n", stamp, static_cast<int>(millis),
+               req.method.c_str(), req.path.c_str(), res.status, micros.c_str());
 }
 
 void answer(httplib::Response& res, const http_answer& a) {
@@ -109,6 +115,7 @@ web_server::web_server(const lexicon& lex, session_pool& sessions, server_limits
   http_->set_keep_alive_max_count(100);
   http_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
     request_start = clock_type::now();
+    request_started = true;
     return httplib::Server::HandlerResponse::Unhandled;
   });
   http_->set_logger(log_request);

@@ -31,7 +31,8 @@ struct session_pool::session {
   clock_type::time_point last_key, last_look;
   bool stopping = false;
 
-  std::mutex write_mutex;  // one request's keys go out together
+  std::mutex write_mutex;  // one request's keys go out together; guards fd's closing
+  bool closed = false;     // fd is closed, and its number may be another's now
 };
 
 namespace {
@@ -190,7 +191,7 @@ bool session_pool::send(const std::string& id, const std::vector<uint8_t>& codes
     s->last_key = clock_type::now();
   }
   std::lock_guard lock(s->write_mutex);
-  return write_all(s->fd, codes.data(), codes.size());
+  return !s->closed && write_all(s->fd, codes.data(), codes.size());
 }
 
 std::optional<session_view> session_pool::view(const std::string& id, uint64_t seen,
@@ -229,7 +230,13 @@ void session_pool::end_session(const std::shared_ptr<session>& s) {
       kill(s->pid, SIGKILL);
   }
   if (s->reader.joinable()) s->reader.join();
-  ::close(s->fd);
+  {
+    // A request that found the session before it ended may still be about
+    // to write its keys.
+    std::lock_guard lock(s->write_mutex);
+    s->closed = true;
+    ::close(s->fd);
+  }
   std::error_code ignored;
   fs::remove_all(s->folder, ignored);
 }
