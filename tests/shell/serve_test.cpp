@@ -55,6 +55,18 @@ class served {
     client_->set_connection_timeout(5, 0);
   }
 
+  // The server ends cleanly, and neither it nor a session's process
+  // reported a fault of memory or undefined behaviour (under the sanitizers).
+  ~served() {
+    client_.reset();
+    EXPECT_EQ(program_->stop(), std::optional<int>(0));
+    const std::string log = program_->log();
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+  }
+  served(const served&) = delete;
+  served& operator=(const served&) = delete;
+
   httplib::Client& http() { return *client_; }
   zv::testing::served_program& program() { return *program_; }
   fs::path path() const { return folder_.path(); }

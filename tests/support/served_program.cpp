@@ -61,13 +61,16 @@ served_program::served_program(const std::string& program, const std::filesystem
   port_ = std::stoi(m[1]);
 }
 
-served_program::~served_program() {
-  if (reaped_) return;
+served_program::~served_program() { stop(); }
+
+std::optional<int> served_program::stop() {
+  if (reaped_) return status_;
   signal(SIGTERM);
   if (!wait_exit(std::chrono::seconds(10))) {
     signal(SIGKILL);
     wait_exit(std::chrono::seconds(10));
   }
+  return status_;
 }
 
 void served_program::signal(int number) const {
@@ -81,7 +84,8 @@ std::optional<int> served_program::wait_exit(std::chrono::milliseconds limit) {
   if (!ended) return std::nullopt;
   reaped_ = true;
   if (!WIFEXITED(status)) return std::nullopt;
-  return WEXITSTATUS(status);
+  status_ = WEXITSTATUS(status);
+  return status_;
 }
 
 std::string served_program::log() const {

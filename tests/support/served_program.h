@@ -30,6 +30,9 @@ class served_program {
   // Waits for the process to end: its exit status, or nullopt when it has
   // not ended (or ended by a signal) within `limit`.
   std::optional<int> wait_exit(std::chrono::milliseconds limit);
+  // Ends the server with SIGTERM unless it has ended already: its exit
+  // status (nullopt when it was ended by a signal or did not end).
+  std::optional<int> stop();
   // The access log and other messages written so far.
   std::string log() const;
 
@@ -37,6 +40,7 @@ class served_program {
   pid_t pid_ = -1;
   int port_ = 0;
   bool reaped_ = false;
+  std::optional<int> status_;
   std::filesystem::path log_path_;
 };
 
