@@ -17,7 +17,9 @@
 #include "lexicon/word_classes.h"
 #include "shell/cli_lexicon.h"
 #include "shell/cli_parse.h"
+#include "shell/input_lines.h"
 #include "shell/lexicon_file_name.h"
+#include "shell/standard_input.h"
 #include "shell/tree_output.h"
 #include "toolkit/cp437.h"
 #include "toolkit/open_canvas.h"
@@ -61,6 +63,11 @@ constexpr int window_columns = 78;
 // lines of standard input can be far longer, and the search's chart grows
 // with the square of the words. Longer sentences are refused, not analysed.
 constexpr std::size_t max_sentence_words = 1000;
+// A line of standard input is kept up to this many bytes, so that one huge
+// line costs no more memory than this: 1,000 words of ordinary length take
+// some 7 KB, and even 1,000 words of 64 letters fit. A longer line is
+// refused as too long without being held or split.
+constexpr std::size_t max_sentence_bytes = std::size_t{64} << 10;
 
 constexpr std::size_t default_readings = 20;
 
@@ -115,13 +122,14 @@ std::vector<std::string> with_default_count(std::vector<std::string> args) {
 struct sentence_job {
   std::string line;
   std::optional<text_sentence> from_text;
+  bool cut = false;  // a line of which only the first max_sentence_bytes were kept
 };
 
 // The sentences of the arguments or of standard input, one at a time.
 class sentence_source {
  public:
   sentence_source(const analyse_options& o, const lexicon& lex, std::istream& in)
-      : options_(o), lex_(lex), in_(in) {}
+      : options_(o), lex_(lex), lines_(in, max_sentence_bytes) {}
 
   std::string decoded(const std::string& bytes) const {
     return sentence_of(options_.running_text ? plain_marks(bytes) : bytes);
@@ -135,8 +143,13 @@ class sentence_source {
         input = decoded(options_.inputs[operand_++]);
       } else {
         std::string raw;
-        if (!std::getline(in_, raw)) return std::nullopt;
+        bool cut = false;
+        if (!lines_.next(raw, cut)) return std::nullopt;
         input = decoded(raw);
+        if (cut) {
+          pending_.push_back({std::move(input), std::nullopt, true});
+          continue;
+        }
         // An empty line is skipped, as it holds no sentence (on the screen it
         // leaves the analysis); a line of blanks is a sentence there, and here.
         if (input.empty()) continue;
@@ -156,7 +169,7 @@ class sentence_source {
  private:
   const analyse_options& options_;
   const lexicon& lex_;
-  std::istream& in_;
+  input_lines lines_;
   std::size_t operand_ = 0;
   std::deque<sentence_job> pending_;
 };
@@ -183,6 +196,11 @@ class sentence_printer {
 
   analysed_sentence analyse(sentence_job job) const {
     analysed_sentence a;
+    if (job.cut) {
+      a.job = std::move(job);
+      a.too_long = true;
+      return a;
+    }
     a.split = split_words(job.line);
     a.job = std::move(job);
     if (a.split.words.size() > max_sentence_words) {
@@ -265,6 +283,10 @@ class sentence_printer {
   std::string text_of(const analysed_sentence& a, long number) const {
     std::string out;
     if (number > 1 && options_.output.empty()) out += '\n';
+    if (a.too_long && a.job.cut) {
+      return out + "sentence too long: more than " + std::to_string(max_sentence_bytes) +
+             " bytes (at most " + std::to_string(max_sentence_words) + " words)\n";
+    }
     if (a.too_long) {
       return out + "sentence too long: " + std::to_string(a.split.words.size()) +
              " words (at most " + std::to_string(max_sentence_words) + ")\n";
@@ -445,29 +467,36 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
   sentence_source source(options, lex, io.in);
   const sentence_printer printer(lex, options, io.colour && options.output.empty());
   const bool one_picture = options.format == "svg" && options.output.empty();
-  std::optional<sentence_job> job = source.next();
-  if (one_picture && job) {
-    // A picture on standard output holds one sentence.
-    std::optional<sentence_job> second = source.next();
-    if (second) {
-      io.err << "zorvalen analyse: svg on standard output takes one sentence; give --output "
-                "DIR for one file per sentence\n";
-      return exit_status::failure;
+  // A standard input that cannot be read (closed, a folder) is no empty
+  // one: it stops the command with its cause.
+  try {
+    std::optional<sentence_job> job = source.next();
+    if (one_picture && job) {
+      // A picture on standard output holds one sentence.
+      std::optional<sentence_job> second = source.next();
+      if (second) {
+        io.err << "zorvalen analyse: svg on standard output takes one sentence; give --output "
+                  "DIR for one file per sentence\n";
+        return exit_status::failure;
+      }
     }
-  }
-  bool all_recognised = true;
-  for (long number = 1; job; ++number, job = source.next()) {
-    const analysed_sentence a = printer.analyse(std::move(*job));
-    all_recognised = a.recognised && all_recognised;
-    const std::string text = printer.render(a, number);
-    if (options.output.empty()) {
-      io.out << text;
-    } else if (!write_file(std::filesystem::path(options.output) / printer.file_name(number), text,
-                           io.err)) {
-      return exit_status::failure;
+    bool all_recognised = true;
+    for (long number = 1; job; ++number, job = source.next()) {
+      const analysed_sentence a = printer.analyse(std::move(*job));
+      all_recognised = a.recognised && all_recognised;
+      const std::string text = printer.render(a, number);
+      if (options.output.empty()) {
+        io.out << text;
+      } else if (!write_file(std::filesystem::path(options.output) / printer.file_name(number),
+                             text, io.err)) {
+        return exit_status::failure;
+      }
     }
+    return all_recognised ? exit_status::ok : exit_status::not_recognised;
+  } catch (const input_error& e) {
+    io.err << "zorvalen analyse: standard input: " << e.what() << '\n';
+    return exit_status::failure;
   }
-  return all_recognised ? exit_status::ok : exit_status::not_recognised;
 }
 
 }  // namespace
@@ -476,8 +505,7 @@ int analyse_command_line(const std::vector<std::string>& args, cli_io& io) {
   return run_analyse(args, io, nullptr);
 }
 
-int analyse_command_line(const std::vector<std::string>& args, cli_io& io,
-                         const lexicon& shared) {
+int analyse_command_line(const std::vector<std::string>& args, cli_io& io, const lexicon& shared) {
   return run_analyse(args, io, &shared);
 }
 

@@ -1,14 +1,20 @@
 #include "shell/cli_lexicon.h"
 
+#include <string_view>
+
 #include "lexicon/lexicon_file.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
 
 namespace zv {
 
-void report_file_error(std::ostream& err, const std::string& path, int number) {
-  err << "zorvalen: " << path << ": error " << number << ": " << cp437_to_utf8(error_text(number))
-      << '\n';
+void report_file_error(std::ostream& err, const std::string& path, const runtime_error& e) {
+  std::string_view cause = e.what();
+  if (cause.starts_with(path + ": ")) cause.remove_prefix(path.size() + 2);
+  err << "zorvalen: " << path << ": error " << e.number() << ": "
+      << cp437_to_utf8(error_text(e.number()));
+  if (!cause.empty() && cause != "error " + std::to_string(e.number())) err << " (" << cause << ')';
+  err << '\n';
 }
 
 bool load_lexicon_for_cli(lexicon& lex, const std::string& path, std::ostream& err) {
@@ -26,7 +32,7 @@ bool load_lexicon_for_cli(lexicon& lex, const std::string& path, std::ostream& e
         << "  position in the file: " << where.file_position << '\n';
     return false;
   } catch (const runtime_error& e) {
-    report_file_error(err, path, e.number());
+    report_file_error(err, path, e);
     return false;
   }
 }

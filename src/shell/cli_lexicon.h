@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lexicon/lexicon.h"
+#include "toolkit/errors.h"
 
 namespace zv {
 
@@ -13,7 +14,9 @@ namespace zv {
 // `err` and gives false; `lex` then holds the words read before the error.
 bool load_lexicon_for_cli(lexicon& lex, const std::string& path, std::ostream& err);
 
-// "zorvalen: PATH: error N: TEXT" for a run-time error of the file services.
-void report_file_error(std::ostream& err, const std::string& path, int number);
+// "zorvalen: PATH: error N: TEXT (CAUSE)" for a run-time error of the file
+// services; the cause is what the error says beyond the path, left out
+// when it says nothing more.
+void report_file_error(std::ostream& err, const std::string& path, const runtime_error& e);
 
 }  // namespace zv

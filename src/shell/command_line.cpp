@@ -10,6 +10,7 @@
 #include "shell/import_cli.h"
 #include "shell/init_cli.h"
 #include "shell/server/serve_command.h"
+#include "shell/standard_input.h"
 
 namespace zv {
 
@@ -79,8 +80,9 @@ int run_command(const std::vector<std::string>& args, cli_io& io) {
 std::optional<int> run_command_line(int argc, char** argv) {
   if (argc <= 1) return std::nullopt;
   std::ios::sync_with_stdio(false);
+  standard_input input;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  cli_io io{std::cin, std::cout, std::cerr, colour_wanted()};
+  cli_io io{input.stream(), std::cout, std::cerr, colour_wanted()};
   const int status = run_command(args, io);
   std::cout.flush();
   return std::cout ? status : exit_status::failure;

@@ -1,14 +1,15 @@
 #include "shell/import_cli.h"
 
-#include <sstream>
-
 #include "lexicon/apertium_import.h"
 #include "lexicon/lexicon_file.h"
 #include "shell/cli_lexicon.h"
 #include "shell/cli_parse.h"
+#include "shell/input_lines.h"
 #include "shell/lexicon_file_name.h"
+#include "shell/standard_input.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
+#include "toolkit/file_lock.h"
 #include "toolkit/files.h"
 
 namespace zv {
@@ -23,12 +24,6 @@ const char* const import_apertium_usage =
     "  -h, --help       show this text;  --version  show the version\n";
 
 namespace {
-
-std::string read_all(std::istream& in) {
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
-}
 
 void print_counts(std::ostream& out, const import_counts& n) {
   out << "words read: " << n.words_read << '\n'
@@ -48,29 +43,40 @@ int import_apertium_command(const std::vector<std::string>& args, cli_io& io) {
   app.add_option("--lexicon", path);
   if (const auto status = parse_command(app, args, import_apertium_usage, io)) return *status;
 
-  // Everything is read and checked before the file is touched, so a bad
-  // lexicon file or a broken stream leaves it as it was.
-  lexicon lex;
-  const bool existed = file_exists(path);
-  if (existed && !load_lexicon_for_cli(lex, path, io.err)) return exit_status::failure;
-
-  const std::string stream = read_all(io.in);
-  import_counts counts;
+  std::string stream;
   try {
-    counts = import_apertium(lex, stream, looks_like_utf8(stream));
-  } catch (const apertium_format_error& e) {
-    io.err << "zorvalen import-apertium: standard input, byte " << e.offset() << ": " << e.what()
+    stream = read_whole_input(io.in);
+  } catch (const input_error& e) {
+    io.err << "zorvalen import-apertium: standard input: " << e.what()
            << "; the lexicon file is unchanged\n";
     return exit_status::failure;
   }
 
-  if (counts.entries_added > 0 || !existed) {
+  // The lexicon is read, changed and written back under its lock, so that
+  // an import running at the same time adds its words after this one's
+  // instead of over them. Everything is read and checked before the file
+  // is touched, so a bad lexicon file or a broken stream leaves it as it
+  // was.
+  import_counts counts;
+  try {
+    const file_lock lock(link_target(path), [&] {
+      io.err << "zorvalen import-apertium: " << path
+             << ": waiting for another program that is changing it\n";
+    });
+    lexicon lex;
+    const bool existed = file_to_read(path);
+    if (existed && !load_lexicon_for_cli(lex, path, io.err)) return exit_status::failure;
     try {
-      save_facts_with_backup(lex, path);
-    } catch (const runtime_error& e) {
-      report_file_error(io.err, path, e.number());
+      counts = import_apertium(lex, stream, looks_like_utf8(stream));
+    } catch (const apertium_format_error& e) {
+      io.err << "zorvalen import-apertium: standard input, byte " << e.offset() << ": " << e.what()
+             << "; the lexicon file is unchanged\n";
       return exit_status::failure;
     }
+    if (counts.entries_added > 0 || !existed) save_facts_with_backup(lex, path);
+  } catch (const runtime_error& e) {
+    report_file_error(io.err, path, e);
+    return exit_status::failure;
   }
   print_counts(io.out, counts);
   return exit_status::ok;

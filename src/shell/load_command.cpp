@@ -36,7 +36,12 @@ bool show_file_not_found(console& con) {
 bool load_command(console& con, lexicon& lex) {
   show_one_moment(con);
   con.write_text("    Estic carregant vocabulari");
-  if (!file_exists(lexicon_file_name)) return show_file_not_found(con);
+  // Only a missing file is "not found". One that is there but cannot be
+  // read, or is no regular file (a folder, a device, a FIFO that would
+  // wait for a writer for ever), raises error 1002 here, before the guard,
+  // so that it ends with the error report instead of passing for missing:
+  // a save after a "not found" would move it aside.
+  if (!file_to_read(lexicon_file_name)) return show_file_not_found(con);
   try {
     load_facts(lex, lexicon_file_name);
     return true;

@@ -11,14 +11,29 @@
 
 namespace zv {
 
+const char* not_a_regular_file(unsigned mode) {
+  if (S_ISDIR(mode)) return "is a folder, not a file";
+  if (S_ISFIFO(mode)) return "is a FIFO, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
+  if (S_ISSOCK(mode)) return "is a socket, not a file";
+  return "is not a regular file";
+}
+
+// The type is checked before the open, since opening a FIFO waits for a
+// writer and opening some devices acts on them; the open itself does not
+// wait either, in case the name was replaced in between, and the type is
+// checked again on what was opened.
 file_reader::file_reader(const std::string& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) raise_error(error_code::cannot_open_file, path + ": " + std::strerror(errno));
   struct stat info;
-  if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    raise_error(error_code::cannot_open_file, path + ": " + not_a_regular_file(info.st_mode));
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) raise_error(error_code::cannot_open_file, path + ": " + std::strerror(errno));
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
     close();
-    raise_error(error_code::cannot_open_file, path + ": not a file");
+    raise_error(error_code::cannot_open_file, path + ": " + not_a_regular_file(info.st_mode));
   }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 file_reader::~file_reader() { close(); }
@@ -53,6 +68,11 @@ void file_reader::rewind() {
 std::size_t file_reader::file_size() const {
   struct stat info;
   return ::fstat(fd_, &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+}
+
+unsigned file_reader::permissions() const {
+  struct stat info;
+  return ::fstat(fd_, &info) == 0 ? static_cast<unsigned>(info.st_mode & 07777) : 0644;
 }
 
 void file_reader::close() {

@@ -10,7 +10,9 @@ namespace zv {
 
 class file_reader {
  public:
-  // Error 1002 if `path` cannot be opened for reading (a folder cannot).
+  // Error 1002, with the cause, if `path` cannot be opened for reading or
+  // is not a regular file: a folder, a device or a FIFO is refused before
+  // it is opened, so that nothing blocks or reads for ever.
   explicit file_reader(const std::string& path);
   ~file_reader();
   file_reader(const file_reader&) = delete;
@@ -28,11 +30,16 @@ class file_reader {
   void rewind();
   // The size of the file as the file system reports it now.
   std::size_t file_size() const;
+  // The file's permission bits (those of chmod).
+  unsigned permissions() const;
   void close();
 
  private:
   std::string path_;
   int fd_ = -1;
 };
+
+// Why `mode` (a stat st_mode) is not that of a regular file, in words.
+const char* not_a_regular_file(unsigned mode);
 
 }  // namespace zv

@@ -18,6 +18,11 @@ file_writer::file_writer(const std::string& path, mode m)
   if (fd_ < 0) raise_error(error_code::cannot_create_file, path + ": " + std::strerror(errno));
 }
 
+void file_writer::set_permissions(unsigned bits) {
+  if (::fchmod(fd_, static_cast<mode_t>(bits)) != 0)
+    raise_error(error_code::cannot_create_file, path_ + ": " + std::strerror(errno));
+}
+
 file_writer::~file_writer() {
   if (fd_ >= 0) ::close(fd_);
 }

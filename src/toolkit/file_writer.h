@@ -20,6 +20,10 @@ class file_writer {
   file_writer(const file_writer&) = delete;
   file_writer& operator=(const file_writer&) = delete;
 
+  // Gives the file these permission bits (those of chmod), whatever the
+  // umask made of them; error 1003 if it cannot.
+  void set_permissions(unsigned bits);
+
   // Error 1028 on any failure.
   void write(std::string_view bytes);
   void put(char c) {

@@ -1,5 +1,6 @@
 #include "toolkit/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,12 +8,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
+#include "toolkit/file_lock.h"
 #include "toolkit/file_reader.h"
+#include "toolkit/removed_on_signal.h"
 
 namespace zv {
 namespace {
@@ -22,20 +28,135 @@ std::string temporary_name(const std::string& name) {
   return name + ".~" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
 }
 
-bool name_taken(const std::string& name) {
-  struct stat info;
-  return ::lstat(name.c_str(), &info) == 0;
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// NAME.~PID-N, as temporary_name makes them.
+bool is_temporary_of(std::string_view entry, std::string_view base) {
+  if (!entry.starts_with(base)) return false;
+  entry.remove_prefix(base.size());
+  if (!entry.starts_with(".~")) return false;
+  entry.remove_prefix(2);
+  const std::size_t dash = entry.find('-');
+  const auto digits = [](std::string_view d) {
+    return !d.empty() &&
+           std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return dash != std::string_view::npos && digits(entry.substr(0, dash)) &&
+         digits(entry.substr(dash + 1));
+}
+
+// Only called under the file's lock: every writer of `path` takes it, so a
+// temporary file of `path` that is there now belongs to a save that was
+// stopped (SIGKILL, a power cut) before it could remove it.
+void remove_stale_temporaries(const std::string& path) {
+  const std::string folder = folder_of(path), base = base_of(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir))
+    if (is_temporary_of(entry->d_name, base)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  ::closedir(dir);
+}
+
+bool same_contents(file_reader& old, const std::string& other_path) {
+  file_reader other(other_path);
+  if (old.file_size() != other.file_size()) return false;
+  constexpr std::size_t piece = std::size_t{1} << 16;
+  const std::unique_ptr<char[]> a(new char[piece]), b(new char[piece]);
+  old.rewind();
+  for (;;) {
+    const std::size_t n = old.read(a.get(), piece);
+    std::size_t m = 0;
+    while (m < n) {
+      const std::size_t got = other.read(b.get() + m, n - m);
+      if (got == 0) return false;
+      m += got;
+    }
+    if (n == 0) return other.read(b.get(), 1) == 0;
+    if (std::memcmp(a.get(), b.get(), n) != 0) return false;
+  }
+}
+
+void copy_file(file_reader& from, const std::string& to) {
+  file_writer out(to, file_writer::mode::create_new);
+  out.set_permissions(from.permissions());
+  constexpr std::size_t piece = std::size_t{1} << 16;
+  const std::unique_ptr<char[]> buffer(new char[piece]);
+  from.rewind();
+  while (const std::size_t n = from.read(buffer.get(), piece)) out.write({buffer.get(), n});
+  out.close(true);
+}
+
+// The old file `target` also becomes `backup`, through a temporary name
+// beside `name` so that the backup, too, is always a whole file.
+void make_backup(file_reader& old, const std::string& target, const std::string& name,
+                 const std::string& backup) {
+  const std::string temporary = temporary_name(name);
+  const removed_on_signal guard(temporary);
+  try {
+    // No hard links across file systems, on some file systems, or for a
+    // file of another user where the system protects them: a copy then.
+    if (::link(target.c_str(), temporary.c_str()) != 0) copy_file(old, temporary);
+    rename_file(temporary, backup);
+    // Still there when the backup was already this very file.
+    ::unlink(temporary.c_str());
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+}
+
+// The renames reach the disk too, not only the file's contents.
+void sync_folder(const std::string& path) {
+  const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const bool failed = ::fsync(fd) != 0 && errno == EIO;
+  ::close(fd);
+  if (failed)
+    raise_error(error_code::cannot_write_file, folder_of(path) + ": " + std::strerror(EIO));
 }
 
 }  // namespace
 
-bool file_exists(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+bool file_to_read(const std::string& name) {
   struct stat info;
-  const bool file = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-  ::close(fd);
-  return file;
+  if (::stat(name.c_str(), &info) != 0 && errno == ENOENT) return false;
+  const file_reader probe(name);  // raises for what cannot be read
+  return true;
+}
+
+bool file_exists(const std::string& name) {
+  try {
+    return file_to_read(name);
+  } catch (const runtime_error&) {
+    return false;
+  }
+}
+
+std::string link_target(const std::string& name) {
+  std::string path = name;
+  // As many links as the system itself follows; a longer chain, or a
+  // loop, is left to the open that meets it.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n <= 0) return path;
+    to.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (to.front() != '/' && slash != std::string::npos) to = path.substr(0, slash + 1) + to;
+    path = to;
+  }
+  return path;
 }
 
 void rename_file(const std::string& old_name, const std::string& new_name) {
@@ -87,23 +208,35 @@ std::string backup_name(const std::string& name) {
 
 void write_file_with_backup(const std::string& name,
                             const std::function<void(file_writer&)>& fill) {
-  const std::string temporary = temporary_name(name);
-  ::unlink(temporary.c_str());
-  try {
-    file_writer writer(temporary, file_writer::mode::create_new);
-    fill(writer);
-    writer.close(true);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
+  const std::string target = link_target(name);
+  const file_lock lock(target);
+  remove_stale_temporaries(target);
+  if (folder_of(name) != folder_of(target) || base_of(name) != base_of(target))
+    remove_stale_temporaries(name);
+  std::optional<file_reader> old;
+  if (file_to_read(target)) old.emplace(target);
+
+  const std::string temporary = temporary_name(target);
+  {
+    const removed_on_signal guard(temporary);
+    try {
+      file_writer writer(temporary, file_writer::mode::create_new);
+      if (old) writer.set_permissions(old->permissions());
+      fill(writer);
+      writer.close(true);
+      if (old && same_contents(*old, temporary)) {
+        ::unlink(temporary.c_str());
+        return;
+      }
+      if (old) make_backup(*old, target, name, backup_name(name));
+      rename_file(temporary, target);
+    } catch (...) {
+      ::unlink(temporary.c_str());
+      throw;
+    }
   }
-  try {
-    if (name_taken(name)) rename_file(name, backup_name(name));
-    rename_file(temporary, name);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
+  sync_folder(target);
+  if (folder_of(name) != folder_of(target)) sync_folder(name);
 }
 
 void write_file_text(const std::string& name, std::string_view text) {

@@ -13,8 +13,20 @@ namespace zv {
 // Large enough for the text of a lexicon file of a million words.
 inline constexpr std::size_t read_file_limit = std::size_t{64} << 20;
 
-// True when `name` is a file that can be opened for reading.
+// True when `name` is a regular file that can be opened for reading.
+// Nothing else is opened, so a FIFO or a device never makes it wait.
 bool file_exists(const std::string& name);
+
+// Whether there is a file to read under `name`: false when nothing stands
+// there (a symbolic link to nothing included), true for a regular file that
+// can be read. Anything else is error 1002 with its cause: a file that
+// cannot be read, a folder, a device, a FIFO. A file that is there is never
+// taken for a missing one.
+bool file_to_read(const std::string& name);
+
+// The file that `name` stands for: `name` itself, or where the chain of
+// symbolic links that it is leads (a file that need not exist yet).
+std::string link_target(const std::string& name);
 
 // Gives `old_name` the name `new_name`, replacing any file of that name
 // (in one step, so `new_name` is never missing on the way); error 1073.
@@ -32,13 +44,23 @@ std::string read_file_text(const std::string& name);
 // "analisis.bak"; a name without one gets ".bak" added).
 std::string backup_name(const std::string& name);
 
-// Replaces the file `name` without ever losing it: `fill` writes the new
-// contents to a temporary file in the same folder, which is closed and
-// forced to the disk; only then an existing `name` becomes its backup_name
-// (replacing an older backup) and the temporary file becomes `name`. So at
-// every moment `name` or its backup holds the last complete file. On any
-// failure the temporary file is removed and the error (1003, 1028 or 1073,
-// or whatever `fill` raised) goes on to the caller.
+// Replaces the file `name` without ever losing it, under the file's lock
+// (file_lock.h). `fill` writes the new contents to a temporary file beside
+// it, NAME.~PID-N, with the old file's permission bits, which is closed and
+// forced to the disk. When it holds exactly the bytes of the old file, it
+// is dropped and no file changes, so the backup keeps the last different
+// version. Otherwise the old file gets a second name that then replaces the
+// backup_name (a hard link, or a copy where the file system has none), the
+// temporary file is renamed over `name`, and the folder is forced to the
+// disk: `name` names a complete file at every moment. A symbolic link
+// `name` stays as it is and the file it leads to is replaced; the backup
+// stands beside the link. Temporary files of earlier saves of `name` that
+// were stopped without cleaning up are removed first.
+//
+// An existing `name` that cannot be read, or is not a regular file, is
+// error 1002 and nothing is written. On any failure the temporary file is
+// removed and the error (1002, 1003, 1028 or 1073, or whatever `fill`
+// raised) goes on to the caller.
 void write_file_with_backup(const std::string& name, const std::function<void(file_writer&)>& fill);
 
 // Writes `text` through write_file_with_backup with every line feed as
