@@ -2,7 +2,8 @@
 # End to end: the real Apertium analyser on a short Catalan word list, its
 # output imported by the program into a lexicon file, and that lexicon used
 # by `analyse`. Runs only where lttoolbox and apertium-spa-cat are installed
-# (scripts/install-deps.sh test installs them); elsewhere it says so and passes.
+# (scripts/install-deps.sh test installs them); elsewhere it exits 77, which
+# CTest reports as a skip.
 # Usage: apertium_import.sh ZORVALEN_BINARY SOURCE_DIR
 set -euo pipefail
 bin=$1
@@ -10,7 +11,7 @@ src=$2
 morph=/usr/share/apertium/apertium-spa-cat/cat-spa.automorf.bin
 if ! command -v lt-proc >/dev/null 2>&1 || [ ! -r "$morph" ]; then
   echo "SKIPPED: lt-proc or $morph is not installed (scripts/install-deps.sh test installs them)"
-  exit 0
+  exit 77
 fi
 
 if ! timeout 10 "$bin" --version </dev/null 2>/dev/null | grep -q '^zorvalen '; then

@@ -60,6 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
         split_case{"LargestShort", "32767", {"32767"}, {}},
         split_case{"AboveShort", "32768", {"32768"}, {}},
         split_case{"AboveShortWithPoint", "40000.5x", {"40000.5", "x"}, {}},
+        // Above 32767 a number is read as a real even where a small one
+        // would not be: "e+" starts no real after a small run of digits.
+        split_case{"AboveShortTakesAPlusExponent", "32768e+5", {"32768e+5"}, {}},
+        split_case{"LargestShortLeavesAPlusExponent", "32767e+5", {"32767", "e", "+", "5"}, {}},
+        split_case{"LeadingZerosDoNotMakeItLarge", "032767e+5", {"032767", "e", "+", "5"}, {}},
+        split_case{"LongRunIsLarge", "123456789012345678901e+2", {"123456789012345678901e+2"}, {}},
         split_case{"LargeWithBarePoint", "40000.x", {"40000", ".", "x"}, {}},
         split_case{"LargeWithBareExponent", "40000e", {"40000", "e"}, {}},
         split_case{"Real", "3.5", {"3.5"}, {}},

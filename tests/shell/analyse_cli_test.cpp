@@ -435,5 +435,24 @@ TEST(Analyse, ASentenceOfMoreThanAThousandWordsIsRefusedNotAnalysed) {
   EXPECT_EQ(object["outcome"], "too long");
 }
 
+// A line of more bytes than any sentence of 1,000 words needs is refused
+// from its first 64 KiB, whatever its words; an empty line after it, and
+// the sentence after that, are taken as usual.
+TEST(Analyse, ALineAboveTheByteLimitIsRefusedFromItsStart) {
+  testing::temp_folder folder;
+  folder.write("analisis.len", lexicon_text);
+  const std::string long_word(70000, 'a');
+  const command_result r =
+      analyse({"--format", "brackets"}, "Joan " + long_word + "\n\nJoan dorm\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "sentence too long: more than 65536 bytes (at most 1000 words)\n\n"
+            "Joan : nom propi\ndorm : verb\n[S [SN [NUCL Joan]] [SV [VERB dorm]]]\n");
+  // Exactly at the limit, it is a sentence like any other.
+  const command_result at_limit = analyse({"--format", "brackets"}, std::string(65536, 'a') + "\n");
+  EXPECT_EQ(at_limit.out.rfind("sentence too long", 0), std::string::npos)
+      << at_limit.out.substr(0, 80);
+}
+
 }  // namespace
 }  // namespace zv

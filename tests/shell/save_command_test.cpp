@@ -1,6 +1,8 @@
 // The save command through the main menu: the lexicon in "analisis.len",
 // the previous file in "analisis.bak", nothing shown, no file left over.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -98,6 +100,22 @@ TEST_F(save_command_test, EachSaveKeepsOnlyTheFileBeforeIt) {
   EXPECT_FALSE(run.run());
   EXPECT_EQ(folder.read("analisis.len"), "sust(\"u\")\r\nsust(\"u\")\r\n");
   EXPECT_EQ(folder.read("analisis.bak"), "sust(\"u\")\r\n");
+  EXPECT_EQ(folder_files(folder), (std::set<std::string>{"analisis.len", "analisis.bak"}));
+}
+
+// Gravar twice before anything was loaded: the first save empties the file
+// and keeps the shipped lexicon as the backup; the second writes the same
+// empty file again, so it changes nothing and the backup stays.
+TEST_F(save_command_test, SavingTheSameTwiceKeepsTheBackup) {
+  std::ifstream in(std::string(ZV_SOURCE_DIR) + "/data/analisis.len", std::ios::binary);
+  const std::string shipped{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(shipped.size(), 1000u);
+  folder.write("analisis.len", shipped);
+  choose(save_item);
+  choose(save_item);
+  EXPECT_FALSE(run.run());
+  EXPECT_EQ(folder.read("analisis.len"), "");
+  EXPECT_EQ(folder.read("analisis.bak"), shipped);
   EXPECT_EQ(folder_files(folder), (std::set<std::string>{"analisis.len", "analisis.bak"}));
 }
 

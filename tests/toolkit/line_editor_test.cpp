@@ -62,7 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
         edit_case{"CtrlALeftCtrlFRight",
                   {'1', '2', '3', X(s::home), C('F'), 'x', C('A'), 'y', 13},
                   "y123x"},
-        edit_case{"Backspace", {'a', 'b', 8, 'c', 13}, "ac"},
+        // Twenty characters: Ctrl-A and Ctrl-F move eight at a time, and
+        // stop at the ends.
+        edit_case{"CtrlACtrlFStepEight",
+                  {'a',    'b',    'c', 'd',    'e', 'f',    'g',    'h',    'i', 'j',    'k',
+                   'l',    'm',    'n', 'o',    'p', 'q',    'r',    's',    't', C('A'), '1',
+                   C('A'), C('A'), '2', C('F'), '3', C('F'), C('F'), C('F'), '4', 13},
+                  "2abcdefgh3ijkl1mnopqrst4"},
         edit_case{"BackspaceAtStart", {'a', X(s::home), 8, 13}, "a"},
         edit_case{"DelAndCtrlG", {'a', 'b', 'c', X(s::home), X(s::del), C('G'), 13}, "c"},
         edit_case{"CtrlQY", {'a', 'b', 'c', X(s::left), X(s::left), C('Q'), 'y', 13}, "a"},
