@@ -227,15 +227,13 @@ TEST(BackToBackImports, ReadersAlwaysFindTheLexicon) {
 
 // Waits for the import to create its temporary file, stops it there and
 // hands it `sig`; gives the outcome, or nothing when the save was over
-// before the stop.
+// before the stop. The lexicon is large enough that writing it takes far
+// longer than the test takes to wake up and stop the import.
 std::optional<process_outcome> signal_during_save(const std::filesystem::path& dir,
                                                   const std::string& stream_path, int sig) {
   const int watch = ::inotify_init1(IN_CLOEXEC);
   if (watch < 0 || ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0) return std::nullopt;
-  const pinned_thread pinned;
-  process_setup setup({"import-apertium"}, input::file, stream_path);
-  setup.idle_on_cpu = pinned.cpu();
-  program_process import(setup);
+  program_process import({{"import-apertium"}, input::file, stream_path});
   std::string temporary;
   alignas(inotify_event) char events[4096];
   const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -268,19 +266,23 @@ std::optional<process_outcome> signal_during_save(const std::filesystem::path& d
 }
 
 TEST(SignalDuringASave, LeavesNoTemporaryFileAndTheOldLexiconWhole) {
+  std::string large_lexicon;
+  for (int i = 0; i < 600000; ++i) large_lexicon += "adj(\"" + word_for('l', i) + "\")\r\n";
   for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     temp_folder folder;
-    folder.write("analisis.len", small_lexicon);
     std::filesystem::create_directory("input");
     const std::string stream = (folder.path() / "input" / "words").string();
-    std::ofstream(stream, std::ios::binary) << noun_stream('s', 200000);
+    std::ofstream(stream, std::ios::binary) << noun_stream('s', 100);
     std::optional<process_outcome> run;
-    for (int attempt = 0; attempt < 3 && !run; ++attempt)
+    for (int attempt = 0; attempt < 5 && !run; ++attempt) {
+      folder.write("analisis.len", large_lexicon);  // as if the last attempt had not saved
+      std::filesystem::remove("analisis.bak");
       run = signal_during_save(folder.path(), stream, sig);
+    }
     ASSERT_TRUE(run) << "every save was over before it could be stopped";
     EXPECT_FALSE(run->exited) << strsignal(sig);
     EXPECT_EQ(run->status, sig) << strsignal(sig);
-    EXPECT_EQ(folder.read("analisis.len"), small_lexicon) << strsignal(sig);
+    EXPECT_TRUE(folder.read("analisis.len") == large_lexicon) << strsignal(sig);
     if (sig != SIGKILL) {
       EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"analisis.len", "input"}))
           << strsignal(sig);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -45,14 +44,6 @@ std::string read_back(int fd) {
     case process_setup::input::pipe:
       ::dup2(input, STDIN_FILENO);
       break;
-  }
-  if (setup.idle_on_cpu >= 0) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(setup.idle_on_cpu, &one);
-    ::sched_setaffinity(0, sizeof one, &one);
-    const sched_param none{};
-    ::sched_setscheduler(0, SCHED_IDLE, &none);
   }
   if (setup.address_space > 0) {
     const rlimit limit{setup.address_space, setup.address_space};
@@ -144,24 +135,6 @@ process_outcome run_process(const process_setup& setup, std::chrono::millisecond
   program_process p(setup);
   if (setup.in == process_setup::input::pipe) p.feed("");
   return p.wait(deadline);
-}
-
-pinned_thread::pinned_thread() {
-  static_assert(sizeof saved_ >= sizeof(cpu_set_t));
-  cpu_set_t set;
-  ::sched_getaffinity(0, sizeof set, &set);
-  std::memcpy(saved_, &set, sizeof set);
-  while (cpu_ < CPU_SETSIZE - 1 && !CPU_ISSET(cpu_, &set)) ++cpu_;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu_, &one);
-  ::sched_setaffinity(0, sizeof one, &one);
-}
-
-pinned_thread::~pinned_thread() {
-  cpu_set_t set;
-  std::memcpy(&set, saved_, sizeof set);
-  ::sched_setaffinity(0, sizeof set, &set);
 }
 
 bool reading_standard_input(pid_t pid) {

@@ -25,10 +25,6 @@ struct process_setup {
   std::string input_path;         // for input::file: a file or a folder
   bool as_other_user;             // when run by root: as nobody, without groups
   std::size_t address_space = 0;  // bytes; 0 for no limit
-  // When >= 0: the process runs on this processor only, and only when
-  // nothing else there wants to, so that a test thread on the same
-  // processor that wakes up acts before the program takes another step.
-  int idle_on_cpu = -1;
 };
 
 struct process_outcome {
@@ -62,21 +58,6 @@ class program_process {
 // Starts the program and waits for it.
 process_outcome run_process(const process_setup& setup,
                             std::chrono::milliseconds deadline = std::chrono::seconds(60));
-
-// Keeps the calling thread on one processor (the first it may use) while
-// it lives; for the processes started with idle_on_cpu.
-class pinned_thread {
- public:
-  pinned_thread();
-  ~pinned_thread();
-  pinned_thread(const pinned_thread&) = delete;
-  pinned_thread& operator=(const pinned_thread&) = delete;
-  int cpu() const { return cpu_; }
-
- private:
-  int cpu_ = 0;
-  unsigned char saved_[128] = {};  // the thread's processor set before
-};
 
 // Whether the process `pid` is waiting in a read of its standard input.
 bool reading_standard_input(pid_t pid);
