@@ -120,7 +120,9 @@ bool resize_signalled() {
 }
 
 frame_signal_block::frame_signal_block() {
-  const sigset_t set = termination_set();
+  sigset_t set = termination_set();
+  // A resize waits too: its handler would cut short the frame's writes.
+  sigaddset(&set, SIGWINCH);
   sigprocmask(SIG_BLOCK, &set, &saved_);
 }
 

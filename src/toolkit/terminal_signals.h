@@ -25,6 +25,7 @@ bool resize_signalled();
 // Holds the termination signals back while a frame goes out: a handler
 // that ran halfway through an escape sequence would have its own output
 // swallowed by the unfinished sequence and leave the terminal garbled.
+// SIGWINCH waits as well, so that it interrupts no write of the frame.
 class frame_signal_block {
  public:
   frame_signal_block();
