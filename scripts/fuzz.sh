@@ -58,6 +58,7 @@ done
 wait
 
 failed=0
+echo "fuzzing: ${seconds}s per target (one that fails stops early)"
 for name in "${targets[@]}"; do
   log="$out/logs/$name.log"
   if [ "$(cat "$out/logs/$name.status")" = 0 ]; then
@@ -67,6 +68,6 @@ for name in "${targets[@]}"; do
     failed=1
   fi
   inputs=$(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" | awk '{print $2}')
-  printf '%-14s %10s inputs in %ss  %s\n' "$name" "${inputs:-?}" "$seconds" "$verdict"
+  printf '%-14s %10s inputs  %s\n' "$name" "${inputs:-?}" "$verdict"
 done
 exit "$failed"
