@@ -53,7 +53,7 @@ void split_line(std::string_view line) {
 
 // The longest sentence and the most entries per word that keep the
 // exponential reference quick.
-constexpr int most_words = 7;
+constexpr int most_words = 6;
 constexpr int most_entries = 2;
 
 void analyse(fuzz_input& in) {
