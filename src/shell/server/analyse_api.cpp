@@ -56,9 +56,13 @@ analyse_arguments arguments_of(const fields& f) {
   return a;
 }
 
+// A count of readings from 1 to api_max_readings.
 bool is_count(std::string_view digits) {
-  return !digits.empty() && digits.size() <= 6 &&
-         digits.find_first_not_of("0123456789") == std::string_view::npos;
+  if (digits.empty() || digits.size() > 6 ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  const unsigned long n = std::stoul(std::string(digits));
+  return n >= 1 && n <= api_max_readings;
 }
 
 }  // namespace
@@ -77,7 +81,7 @@ analyse_arguments arguments_of_query(const std::multimap<std::string, std::strin
     } else if (name == "format") {
       f.format = value;
     } else if (name == "all") {
-      if (!is_count(value)) return bad("all ha de ser un nombre");
+      if (!is_count(value)) return bad("all ha de ser un nombre de 1 a 100");
       f.all = value;
     } else if (name == "text") {
       if (value != "true" && value != "false" && value != "1" && value != "0")
@@ -112,8 +116,8 @@ analyse_arguments arguments_of_json(std::string_view body) {
       if (!value.is_string()) return bad("format ha de ser un text");
       f.format = value.get<std::string>();
     } else if (name == "all") {
-      if (!value.is_number_unsigned() || value.get<unsigned long>() > 999999)
-        return bad("all ha de ser un nombre");
+      if (!value.is_number_unsigned() || !is_count(std::to_string(value.get<unsigned long>())))
+        return bad("all ha de ser un nombre de 1 a 100");
       f.all = std::to_string(value.get<unsigned long>());
     } else if (name == "text") {
       if (!value.is_boolean()) return bad("text ha de ser true o false");

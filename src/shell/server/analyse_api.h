@@ -40,5 +40,7 @@ http_answer run_analysis(const lexicon& lex, const analyse_arguments& request);
 
 // Sentences of more words than this are refused before any analysis.
 inline constexpr std::size_t api_max_words = 1000;
+// At most this many readings (all): each is a whole drawing of its own.
+inline constexpr unsigned long api_max_readings = 100;
 
 }  // namespace zv

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -125,7 +126,10 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
     settings.max_sessions = max_sessions;
     settings.idle_limit = std::chrono::seconds(idle_seconds);
     session_pool sessions(settings);
-    web_server server(lex, sessions);
+    // Each open page keeps one request waiting for its screen.
+    server_limits limits;
+    limits.worker_threads = std::max(limits.worker_threads, 2 * max_sessions + 32);
+    web_server server(lex, sessions, limits);
     const int bound = server.bind(host, port);
     if (bound < 0) {
       io.err << "zorvalen serve: cannot listen on " << host << " port " << port << "\n";
