@@ -1,6 +1,7 @@
 #include "toolkit/pipe_terminal.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,7 +38,10 @@ bool decode_frame(std::string_view bytes, screen& s, int& cursor_row, int& curso
 void pipe_terminal::send(const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(screen_fd_, bytes.data() + done, bytes.size() - done);
+    // On a socket a closed other end is an error of this write, not SIGPIPE.
+    ssize_t n = ::send(screen_fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK)
+      n = ::write(screen_fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     // Nobody shows the screen any more: the session is over.
     if (n <= 0) throw pipe_closed{};

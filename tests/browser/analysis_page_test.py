@@ -50,6 +50,16 @@ def main(program, _scripted, source):
         assert "format=svg" in link and link.startswith(server.url), link
         screenshot(driver, "web-analisi.png")
 
+        # On a phone's width and a projector's the page fits across, the tree with it.
+        for width, height in ((390, 844), (1920, 1080)):
+            driver.set_window_size(width, height)
+            fits = eventually(lambda: driver.execute_script(
+                "const svg = document.querySelector('#arbre svg').getBoundingClientRect();"
+                "return document.documentElement.scrollWidth <= window.innerWidth &&"
+                " svg.right <= window.innerWidth && svg.width > 0;"), 5)
+            assert fits, "the page does not fit %d pixels" % width
+        driver.set_window_size(1280, 900)
+
         # Other readings come on request.
         driver.find_element(By.ID, "mostra-lectures").click()
         assert eventually(lambda: "[S " in driver.find_element(By.ID, "lectures").text)
