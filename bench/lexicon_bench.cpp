@@ -1,9 +1,15 @@
-// The lexicon on a generated file of a million words in all ten classes,
-// with accented letters and escapes: load and save against a plain line
-// count of the same file in the same run, membership on a million words
-// against ten, and the peak heap of a load against the file's size.
+// The lexicon on generated files of 100,000 and a million words in all ten
+// classes, with accented letters and escapes: the load on one thread and on
+// every core, in process and as the whole program (`zorvalen analyse
+// --lexicon FILE x`, on one core and on all), each against a line count of
+// the same file in the same iterations (memchr in process, `wc -l` as a
+// program); save against the line count, membership on a million words
+// against ten, and the peak memory of a load against the file's size.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -22,6 +29,7 @@
 #include "lexicon/lexicon_file.h"
 #include "toolkit/cp437.h"
 #include "toolkit/file_reader.h"
+#include "toolkit/parallel.h"
 
 // Every operator new of the program goes through this counter, so that a
 // benchmark can read the live and the peak heap around one operation.
@@ -133,13 +141,13 @@ word_class class_for(uint64_t r) {
   return by_share[pick];
 }
 
-// The generated file, made once for the whole run.
+// A generated file, made once for the whole run.
 struct lexicon_file_fixture {
   std::filesystem::path folder;
   std::string path, save_path;
-  std::size_t file_bytes = 0;
+  std::size_t words = 0, file_bytes = 0;
 
-  lexicon_file_fixture() {
+  explicit lexicon_file_fixture(std::size_t count) : words(count) {
     std::string pattern = (std::filesystem::temp_directory_path() / "zv-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     folder = pattern;
@@ -148,7 +156,7 @@ struct lexicon_file_fixture {
     uint64_t state = 42;
     {
       lexicon lex;
-      for (std::size_t i = 0; i < million; ++i) {
+      for (std::size_t i = 0; i < count; ++i) {
         const word_class c = class_for(next_random(state));
         lex.add_fact(c, make_word(i, state));
       }
@@ -162,9 +170,11 @@ struct lexicon_file_fixture {
   }
 };
 
-lexicon_file_fixture& fixture() {
-  static lexicon_file_fixture f;
-  return f;
+lexicon_file_fixture& fixture(std::size_t words = million) {
+  static std::map<std::size_t, std::unique_ptr<lexicon_file_fixture>> files;
+  auto& f = files[words];
+  if (!f) f = std::make_unique<lexicon_file_fixture>(words);
+  return *f;
 }
 
 // The baseline: read the file in pieces and count its line feeds.
@@ -192,31 +202,118 @@ double seconds_of(const auto& f) {
 }
 
 void BM_LineCount(benchmark::State& state) {
-  const auto& f = fixture();
+  const auto& f = fixture(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(count_lines(f.path));
   state.counters["file_MB"] = static_cast<double>(f.file_bytes) / 1e6;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.file_bytes));
 }
-BENCHMARK(BM_LineCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineCount)->Arg(100000)->Arg(million)->Unit(benchmark::kMillisecond);
 
 // Each iteration times a line count and a load of the same file one after
 // the other; only the load is the iteration's time, and the ratio of the
-// two sums is reported.
+// two sums is reported. Second argument: the threads (0: one per core).
 void BM_Load(benchmark::State& state) {
-  const auto& f = fixture();
+  const auto& f = fixture(static_cast<std::size_t>(state.range(0)));
+  const auto threads = static_cast<unsigned>(state.range(1));
   double count_total = 0, load_total = 0;
   for (auto _ : state) {
     count_total += seconds_of([&] { benchmark::DoNotOptimize(count_lines(f.path)); });
     auto lex = std::make_unique<lexicon>();
-    const double t = seconds_of([&] { load_facts(*lex, f.path); });
-    if (lex->total_size() != million) state.SkipWithError("load lost words");
+    const double t = seconds_of([&] { load_facts(*lex, f.path, {.threads = threads}); });
+    if (lex->total_size() != f.words) state.SkipWithError("load lost words");
     load_total += t;
     state.SetIterationTime(t);
   }
   state.counters["load_over_line_count"] = load_total / count_total;
   state.counters["line_count_ms"] = 1e3 * count_total / static_cast<double>(state.iterations());
+  state.counters["cores"] = threads != 0 ? threads : core_count();
 }
-BENCHMARK(BM_Load)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)
+    ->ArgsProduct({{100000, million}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A program run to its end: the wall time, and its peak resident size in
+// bytes. On one core when `one_core`, as `taskset -c 0` would run it.
+struct program_run {
+  double seconds = 0;
+  std::size_t peak_rss = 0;
+  int status = -1;
+};
+
+program_run run_program(const std::vector<std::string>& args, bool one_core) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  program_run run;
+  const auto start = clock_type::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    if (one_core) {
+      cpu_set_t first;
+      CPU_ZERO(&first);
+      CPU_SET(0, &first);
+      ::sched_setaffinity(0, sizeof first, &first);
+    }
+    std::FILE* null = std::fopen("/dev/null", "w");
+    if (null) {
+      ::dup2(fileno(null), 1);
+      ::dup2(fileno(null), 2);
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) return run;
+  run.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+  run.peak_rss = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// `wc -l FILE` as a program, the floor of any program that reads the file.
+void BM_LineCountProcess(benchmark::State& state) {
+  const auto& f = fixture(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    const program_run wc = run_program({"wc", "-l", f.path}, state.range(1) != 0);
+    if (wc.status != 0) state.SkipWithError("wc failed");
+    state.SetIterationTime(wc.seconds);
+  }
+}
+BENCHMARK(BM_LineCountProcess)
+    ->ArgsProduct({{100000, million}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The whole program loading the file before it analyses one word, against
+// `wc -l` run just before it on the same cores; second argument 1: on one
+// core. It exits with 1, as the one word is no sentence it recognises.
+void BM_LoadProcess(benchmark::State& state) {
+  const auto& f = fixture(static_cast<std::size_t>(state.range(0)));
+  const bool one_core = state.range(1) != 0;
+  double wc_total = 0, load_total = 0;
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    wc_total += run_program({"wc", "-l", f.path}, one_core).seconds;
+    const program_run load =
+        run_program({ZV_BINARY, "analyse", "--lexicon", f.path, "x"}, one_core);
+    if (load.status != 1) state.SkipWithError("zorvalen analyse failed");
+    load_total += load.seconds;
+    peak = std::max(peak, load.peak_rss);
+    state.SetIterationTime(load.seconds);
+  }
+  state.counters["load_over_wc"] = load_total / wc_total;
+  state.counters["wc_ms"] = 1e3 * wc_total / static_cast<double>(state.iterations());
+  state.counters["peak_rss_over_file"] =
+      static_cast<double>(peak) / static_cast<double>(f.file_bytes);
+  state.counters["cores"] = one_core ? 1 : core_count();
+}
+BENCHMARK(BM_LoadProcess)
+    ->ArgsProduct({{100000, million}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Save(benchmark::State& state) {
   const auto& f = fixture();
@@ -296,12 +393,14 @@ bool reset_peak_rss() {
   return std::fclose(f) == 0 && ok;
 }
 
-// The heap at its highest while a file is loaded into an empty lexicon,
-// everything the load holds at once included, against the file's size:
-// counted at every operator new (capacity reserved but not yet used
-// counts too), and as resident memory where the kernel can tell.
+// The memory at its highest while a file is loaded into an empty lexicon,
+// everything the load holds at once included, against the file's size, on
+// one thread and on every core: as resident memory where the kernel can
+// tell, the true figure, and as the heap counted at every operator new,
+// which leaves out the large buffers that are mapped for themselves.
 void BM_LoadPeakMemory(benchmark::State& state) {
   const auto& f = fixture();
+  const auto threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
     // Freed memory that the allocator still holds would be reused without
     // showing in the resident size: give it back first.
@@ -313,7 +412,7 @@ void BM_LoadPeakMemory(benchmark::State& state) {
     std::size_t kept = 0, rss_peak = 0;
     {
       lexicon lex;
-      load_facts(lex, f.path);
+      load_facts(lex, f.path, {.threads = threads});
       kept = live_bytes.load() - before;
       rss_peak = status_bytes("VmHWM");
     }
@@ -327,7 +426,7 @@ void BM_LoadPeakMemory(benchmark::State& state) {
       state.counters["rss_peak_over_file"] = static_cast<double>(rss_peak - rss_before) / file;
   }
 }
-BENCHMARK(BM_LoadPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPeakMemory)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zv

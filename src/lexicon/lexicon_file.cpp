@@ -401,7 +401,7 @@ void load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, 
       const uint32_t end = w.ends[i];
       if (w.classes[i] == c) {
         const uint32_t n = end - begin;
-        if (n != 0) std::memcpy(d.bytes, w.start + begin, n);  // an empty word may have no bytes at all
+        if (n > 0) std::memcpy(d.bytes, w.start + begin, n);
         d.bytes += n;
         d.end += n;
         *d.ends++ = d.end;
