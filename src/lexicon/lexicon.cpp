@@ -206,7 +206,9 @@ class table {
     catch_up(space);
   }
 
-  void catch_up(bulk_space& space) const {
+  // With `threads` above one, a large catch-up hashes and inserts on that
+  // many threads; the table must not be used otherwise meanwhile.
+  void catch_up(bulk_space& space, unsigned threads = 1) const {
     const std::size_t pending = ends_.size() - indexed_;
     if (pending == 0) return;
     // Room for the case that every pending word is new, so that nothing is
@@ -217,10 +219,12 @@ class table {
     if (pending < bulk_threshold) {
       for (std::size_t e = indexed_; e < ends_.size(); ++e) insert(e, hash_word(word(e)));
     } else {
-      insert_in_bulk(space);
+      insert_in_bulk(space, threads);
     }
     indexed_ = ends_.size();
   }
+
+  std::size_t pending() const { return ends_.size() - indexed_; }
 
  private:
   struct slot {
@@ -258,11 +262,39 @@ class table {
     }
   }
 
+  enum class placed { new_word, counted, ran_off };
+
+  // insert, for one of several threads that fill disjoint runs of slots
+  // side by side: the probe stays below `limit` (the end of this thread's
+  // run) and reports running off instead of reading a slot past it.
+  placed insert_before(std::size_t e, uint32_t h, std::size_t limit) const {
+    for (std::size_t i = h & (slots_.size() - 1); i < limit; ++i) {
+      slot& s = slots_[i];
+      if (s.count == 0) {
+        s = {static_cast<uint32_t>(e), 1, h};
+        return placed::new_word;
+      }
+      if (s.hash == h && word(s.entry) == word(e)) {
+        ++s.count;
+        return placed::counted;
+      }
+    }
+    return placed::ran_off;
+  }
+
   // Indexes the pending entries region by region of the index, each region
   // small enough for the first-level cache and fetched while the one before
   // it is filled. The sort is stable, so equal words, which share a region,
   // still meet their first entry first.
-  void insert_in_bulk(bulk_space& space) const {
+  //
+  // On several threads, each fills its own run of whole regions with the
+  // entries whose slot of first choice lies there. A probe that would run
+  // past its run is put aside, and the entries put aside are inserted
+  // afterwards, in order, on one thread: by then every slot their probes
+  // passed is taken for good, so they land where one thread would have put
+  // them in a table of the same contents, and equal words, which run off
+  // alike, keep their order.
+  void insert_in_bulk(bulk_space& space, unsigned threads) const {
     const std::size_t first = indexed_, pending = ends_.size() - indexed_;
     const std::size_t mask = slots_.size() - 1;
     const std::size_t per_region = std::min(region_slots, slots_.size());
@@ -272,21 +304,53 @@ class table {
     hashes.resize(pending);
     sorted.resize(pending);
     starts.assign(regions + 1, 0);
-    for (std::size_t k = 0; k < pending; ++k) {
-      hashes[k] = hash_word(word(first + k));
-      ++starts[((hashes[k] & mask) >> shift) + 1];
-    }
+    constexpr std::size_t hash_share = 1 << 15;
+    const auto hash_part = [&](std::size_t part) {
+      const std::size_t end = std::min(pending, (part + 1) * hash_share);
+      for (std::size_t k = part * hash_share; k < end; ++k) hashes[k] = hash_word(word(first + k));
+    };
+    const std::size_t hash_parts = (pending + hash_share - 1) / hash_share;
+    if (threads > 1)
+      run_in_parallel(threads, hash_parts, hash_part);
+    else
+      for (std::size_t part = 0; part < hash_parts; ++part) hash_part(part);
+    for (std::size_t k = 0; k < pending; ++k) ++starts[((hashes[k] & mask) >> shift) + 1];
     for (std::size_t r = 0; r < regions; ++r) starts[r + 1] += starts[r];
     next.assign(starts.begin(), starts.end() - 1);
     for (std::size_t k = 0; k < pending; ++k)
       sorted[next[(hashes[k] & mask) >> shift]++] = {static_cast<uint32_t>(first + k), hashes[k]};
-    constexpr std::size_t line = 64 / sizeof(slot);
-    for (std::size_t r = 0; r < regions; ++r) {
-      if (r + 1 < regions)
-        for (std::size_t i = (r + 1) * per_region; i < (r + 2) * per_region; i += line)
-          __builtin_prefetch(&slots_[i], 1);
-      for (std::size_t k = starts[r]; k < starts[r + 1]; ++k)
-        insert(sorted[k].entry, sorted[k].hash);
+
+    // Runs of whole regions, a few per thread so that an unlucky run does
+    // not hold up the rest.
+    const std::size_t runs = threads > 1 ? std::min<std::size_t>(regions, 4 * threads) : 1;
+    std::vector<std::vector<pending_entry>> aside(runs);
+    std::vector<std::size_t> new_words(runs, 0);
+    const auto fill_run = [&](std::size_t run) {
+      const std::size_t r0 = regions * run / runs, r1 = regions * (run + 1) / runs;
+      const std::size_t limit = r1 * per_region;
+      constexpr std::size_t line = 64 / sizeof(slot);
+      std::size_t added = 0;
+      std::vector<pending_entry> off;
+      for (std::size_t r = r0; r < r1; ++r) {
+        if (r + 1 < r1)
+          for (std::size_t i = (r + 1) * per_region; i < (r + 2) * per_region; i += line)
+            __builtin_prefetch(&slots_[i], 1);
+        for (std::size_t k = starts[r]; k < starts[r + 1]; ++k) {
+          const placed p = insert_before(sorted[k].entry, sorted[k].hash, limit);
+          if (p == placed::new_word) ++added;
+          if (p == placed::ran_off) off.push_back(sorted[k]);
+        }
+      }
+      new_words[run] = added;
+      aside[run] = std::move(off);
+    };
+    if (runs > 1)
+      run_in_parallel(threads, runs, fill_run);
+    else
+      fill_run(0);
+    for (std::size_t run = 0; run < runs; ++run) {
+      distinct_ += new_words[run];
+      for (const pending_entry& p : aside[run]) insert(p.entry, p.hash);
     }
   }
 
@@ -370,18 +434,22 @@ void lexicon::build_index() const {
   for (const table& t : impl_->tables) t.catch_up(space);
 }
 
-// The largest tables first, so that the last one to start is a short one.
+// A large table is indexed on every thread, one such table after the
+// other; the small ones side by side, one thread each.
 void lexicon::build_index(unsigned threads) const {
   if (!impl_) return;
-  std::array<int, word_class_count> order;
-  for (int c = 0; c < word_class_count; ++c) order[static_cast<std::size_t>(c)] = c;
-  const auto& tables = impl_->tables;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return tables[static_cast<std::size_t>(a)].size() > tables[static_cast<std::size_t>(b)].size();
-  });
-  run_in_parallel(threads, order.size(), [&](std::size_t k) {
-    table::bulk_space space;
-    tables[static_cast<std::size_t>(order[k])].catch_up(space);
+  constexpr std::size_t large = std::size_t{1} << 16;
+  std::vector<const table*> small;
+  table::bulk_space space;
+  for (const table& t : impl_->tables) {
+    if (threads > 1 && t.pending() >= large)
+      t.catch_up(space, threads);
+    else
+      small.push_back(&t);
+  }
+  run_in_parallel(threads, small.size(), [&](std::size_t k) {
+    table::bulk_space own;
+    small[k]->catch_up(own);
   });
 }
 

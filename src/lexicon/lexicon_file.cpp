@@ -366,8 +366,8 @@ void load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, 
   });
 
   // The words of the pieces up to the first bad line, in file order: each
-  // class's table grows once, and every piece copies its words of each
-  // class to their place in it.
+  // class's table grows once, and every piece copies its words to their
+  // places in the ten tables.
   const std::size_t used = std::min(first_bad.load(), pieces.size() - 1) + 1;
   struct destination {
     char* bytes;
@@ -391,21 +391,20 @@ void load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, 
       bytes += pieces[k].words.bytes[c];
     }
   }
-  run_in_parallel(threads, to.size(), [&](std::size_t task) {
-    const std::size_t k = task / word_class_count, c = task % word_class_count;
+  // One pass over each piece's words, each copied to its class's place.
+  run_in_parallel(threads, used, [&](std::size_t k) {
     const piece_words& w = pieces[k].words;
-    if (w.words[c] == 0) return;
-    destination d = to[task];
+    std::array<destination, word_class_count> at;
+    std::copy_n(to.begin() + static_cast<std::ptrdiff_t>(k * word_class_count), word_class_count,
+                at.begin());
     uint32_t begin = 0;
     for (std::size_t i = 0; i < w.ends.size(); ++i) {
-      const uint32_t end = w.ends[i];
-      if (w.classes[i] == c) {
-        const uint32_t n = end - begin;
-        if (n > 0) std::memcpy(d.bytes, w.start + begin, n);
-        d.bytes += n;
-        d.end += n;
-        *d.ends++ = d.end;
-      }
+      const uint32_t end = w.ends[i], n = end - begin;
+      destination& d = at[w.classes[i]];
+      if (n > 0) std::memcpy(d.bytes, w.start + begin, n);
+      d.bytes += n;
+      d.end += n;
+      *d.ends++ = d.end;
       begin = end;
     }
   });

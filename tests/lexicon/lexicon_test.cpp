@@ -152,5 +152,35 @@ TEST(Lexicon, MoveLeavesAnEmptyUsableLexicon) {
   EXPECT_FALSE(b.has_word(word_class::sust, "avi"));
 }
 
+// The index built on several threads counts as the one built on one: a
+// table large enough to be split among threads, with words standing once,
+// twice and many times, added to an index that already holds some.
+TEST(Lexicon, IndexBuiltOnThreadsCountsAlike) {
+  lexicon one, many;
+  const auto add = [&](const std::string& w) {
+    one.add_fact(word_class::sust, w);
+    many.add_fact(word_class::sust, w);
+  };
+  for (int i = 0; i < 1000; ++i) add("abans" + std::to_string(i));
+  one.build_index();
+  many.build_index();
+  // Nearly three quarters of the slots taken, so that runs of taken slots
+  // cross from one thread's share of the index into the next.
+  for (int i = 0; i < 194000; ++i) add("w" + std::to_string((i * 7919) % 190000));
+  for (int i = 0; i < 300; ++i) add("abans" + std::to_string(i % 7));
+  one.build_index();
+  many.build_index(4);
+  for (int i = 0; i < 191000; ++i) {
+    const std::string w = "w" + std::to_string(i);
+    ASSERT_EQ(many.count(word_class::sust, w), one.count(word_class::sust, w)) << w;
+  }
+  for (int i = 0; i < 1000; ++i) {
+    const std::string w = "abans" + std::to_string(i);
+    ASSERT_EQ(many.count(word_class::sust, w), one.count(word_class::sust, w)) << w;
+  }
+  EXPECT_EQ(many.count(word_class::sust, "w7919"), 2);  // i = 1 and i = 190001
+  EXPECT_EQ(many.count(word_class::sust, "abans3"), 1 + 43);
+}
+
 }  // namespace
 }  // namespace zv

@@ -25,12 +25,14 @@ using testing::temp_folder;
 // Everything a load gives.
 struct outcome {
   std::vector<std::string> words;  // "class:word", tables in class order
+  std::vector<int> counts;         // what the membership test says of each
   int error = 0;
   load_error_position where;
 
   bool operator==(const outcome& o) const {
-    return words == o.words && error == o.error && where.line == o.where.line &&
-           where.consumed == o.where.consumed && where.file_position == o.where.file_position;
+    return words == o.words && counts == o.counts && error == o.error &&
+           where.line == o.where.line && where.consumed == o.where.consumed &&
+           where.file_position == o.where.file_position;
   }
 };
 
@@ -53,6 +55,7 @@ outcome load_with(const std::string& path, const load_options& options) {
   for (const word_class c : all_word_classes)
     lex.each_word(c, [&](std::string_view w) {
       result.words.push_back(std::string(class_name(c)) + ":" + std::string(w));
+      result.counts.push_back(lex.count(c, w));
     });
   return result;
 }
