@@ -228,8 +228,10 @@ void BM_Load(benchmark::State& state) {
   state.counters["line_count_ms"] = 1e3 * count_total / static_cast<double>(state.iterations());
   state.counters["cores"] = threads != 0 ? threads : core_count();
 }
+// The sizes between 25,000 and 200,000 words (0.6 to 4.6 MB) show where
+// the threads start to pay: the load's threshold.
 BENCHMARK(BM_Load)
-    ->ArgsProduct({{100000, million}, {1, 0}})
+    ->ArgsProduct({{25000, 50000, 100000, 200000, million}, {1, 0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

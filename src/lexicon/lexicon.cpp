@@ -193,6 +193,8 @@ class table {
   struct pending_entry {
     uint32_t entry, hash;
   };
+  enum class placed { new_word, counted, ran_off };
+
   struct bulk_space {
     big_vector<uint32_t> hashes;
     big_vector<pending_entry> sorted;
@@ -206,11 +208,38 @@ class table {
     catch_up(space);
   }
 
-  // With `threads` above one, a large catch-up hashes and inserts on that
-  // many threads; the table must not be used otherwise meanwhile.
-  void catch_up(bulk_space& space, unsigned threads = 1) const {
+  void catch_up(bulk_space& space) const {
+    bulk_job job;
+    job.space = std::move(space);
+    if (const std::size_t parts = begin_catch_up(job, 1)) {
+      for (std::size_t part = 0; part < parts; ++part) hash_part(job, part);
+      sort_pending(job);
+      fill_run(job, 0);
+      end_catch_up(job);
+    }
+    space = std::move(job.space);
+  }
+
+  // The catch-up in steps, so that a loader can run the steps of all ten
+  // tables side by side on several threads: begin_catch_up on one thread,
+  // then every hash_part, then sort_pending, then every fill_run (each
+  // step's calls in any order or at once), then end_catch_up. The table is
+  // not to be used otherwise meanwhile.
+  struct bulk_job {
+    bulk_space space;
+    std::size_t first = 0, pending = 0;
+    std::size_t per_region = 0, regions = 0, runs = 0;
+    std::vector<std::vector<pending_entry>> aside;
+    std::vector<std::size_t> new_words;
+  };
+  static constexpr std::size_t hash_share = std::size_t{1} << 15;
+
+  // Makes room in the index and gives the number of hash_part calls due;
+  // 0 when there is nothing to do in bulk (a few new entries are indexed
+  // here at once). The fill is split into runs for up to `threads`.
+  std::size_t begin_catch_up(bulk_job& job, unsigned threads) const {
     const std::size_t pending = ends_.size() - indexed_;
-    if (pending == 0) return;
+    if (pending == 0) return 0;
     // Room for the case that every pending word is new, so that nothing is
     // rebuilt half way.
     std::size_t capacity = slots_.empty() ? 16 : slots_.size();
@@ -218,8 +247,80 @@ class table {
     if (capacity != slots_.size()) rebuild_index(capacity);
     if (pending < bulk_threshold) {
       for (std::size_t e = indexed_; e < ends_.size(); ++e) insert(e, hash_word(word(e)));
-    } else {
-      insert_in_bulk(space, threads);
+      indexed_ = ends_.size();
+      return 0;
+    }
+    job.first = indexed_;
+    job.pending = pending;
+    job.per_region = std::min(region_slots, slots_.size());
+    job.regions = slots_.size() / job.per_region;
+    // A few runs per thread, so that an unlucky run does not hold up the rest.
+    job.runs = threads > 1 ? std::min<std::size_t>(job.regions, 4 * threads) : 1;
+    job.aside.assign(job.runs, {});
+    job.new_words.assign(job.runs, 0);
+    job.space.hashes.resize(pending);
+    job.space.sorted.resize(pending);
+    return (pending + hash_share - 1) / hash_share;
+  }
+
+  void hash_part(bulk_job& job, std::size_t part) const {
+    const std::size_t end = std::min(job.pending, (part + 1) * hash_share);
+    for (std::size_t k = part * hash_share; k < end; ++k)
+      job.space.hashes[k] = hash_word(word(job.first + k));
+  }
+
+  // The pending entries sorted by the region of the index that their slot
+  // of first choice lies in. The sort is stable, so equal words, which
+  // share a region, still meet their first entry first.
+  void sort_pending(bulk_job& job) const {
+    const std::size_t mask = slots_.size() - 1;
+    const int shift = std::countr_zero(job.per_region);  // both are powers of two
+    auto& [hashes, sorted, starts, next] = job.space;
+    starts.assign(job.regions + 1, 0);
+    for (std::size_t k = 0; k < job.pending; ++k) ++starts[((hashes[k] & mask) >> shift) + 1];
+    for (std::size_t r = 0; r < job.regions; ++r) starts[r + 1] += starts[r];
+    next.assign(starts.begin(), starts.end() - 1);
+    for (std::size_t k = 0; k < job.pending; ++k)
+      sorted[next[(hashes[k] & mask) >> shift]++] = {static_cast<uint32_t>(job.first + k),
+                                                     hashes[k]};
+  }
+
+  // Indexes the entries of one run of whole regions, region by region, each
+  // small enough for the first-level cache and fetched while the one before
+  // it is filled.
+  //
+  // Runs are filled side by side, each with the entries whose slot of first
+  // choice lies in it. A probe that would run past its run is put aside,
+  // and end_catch_up inserts the entries put aside, in order, on one
+  // thread: by then every slot their probes passed is taken for good, so
+  // they land where one thread would have put them in a table of the same
+  // contents, and equal words, which run off alike, keep their order.
+  void fill_run(bulk_job& job, std::size_t run) const {
+    const std::size_t per_region = job.per_region, starts_at = job.regions * run / job.runs,
+                      ends_at = job.regions * (run + 1) / job.runs;
+    const std::size_t limit = ends_at * per_region;
+    const auto& [hashes, sorted, starts, next] = job.space;
+    constexpr std::size_t line = 64 / sizeof(slot);
+    std::size_t added = 0;
+    std::vector<pending_entry> off;
+    for (std::size_t r = starts_at; r < ends_at; ++r) {
+      if (r + 1 < ends_at)
+        for (std::size_t i = (r + 1) * per_region; i < (r + 2) * per_region; i += line)
+          __builtin_prefetch(&slots_[i], 1);
+      for (std::size_t k = starts[r]; k < starts[r + 1]; ++k) {
+        const placed p = insert_before(sorted[k].entry, sorted[k].hash, limit);
+        if (p == placed::new_word) ++added;
+        if (p == placed::ran_off) off.push_back(sorted[k]);
+      }
+    }
+    job.new_words[run] = added;
+    job.aside[run] = std::move(off);
+  }
+
+  void end_catch_up(bulk_job& job) const {
+    for (std::size_t run = 0; run < job.runs; ++run) {
+      distinct_ += job.new_words[run];
+      for (const pending_entry& p : job.aside[run]) insert(p.entry, p.hash);
     }
     indexed_ = ends_.size();
   }
@@ -262,8 +363,6 @@ class table {
     }
   }
 
-  enum class placed { new_word, counted, ran_off };
-
   // insert, for one of several threads that fill disjoint runs of slots
   // side by side: the probe stays below `limit` (the end of this thread's
   // run) and reports running off instead of reading a slot past it.
@@ -280,78 +379,6 @@ class table {
       }
     }
     return placed::ran_off;
-  }
-
-  // Indexes the pending entries region by region of the index, each region
-  // small enough for the first-level cache and fetched while the one before
-  // it is filled. The sort is stable, so equal words, which share a region,
-  // still meet their first entry first.
-  //
-  // On several threads, each fills its own run of whole regions with the
-  // entries whose slot of first choice lies there. A probe that would run
-  // past its run is put aside, and the entries put aside are inserted
-  // afterwards, in order, on one thread: by then every slot their probes
-  // passed is taken for good, so they land where one thread would have put
-  // them in a table of the same contents, and equal words, which run off
-  // alike, keep their order.
-  void insert_in_bulk(bulk_space& space, unsigned threads) const {
-    const std::size_t first = indexed_, pending = ends_.size() - indexed_;
-    const std::size_t mask = slots_.size() - 1;
-    const std::size_t per_region = std::min(region_slots, slots_.size());
-    const std::size_t regions = slots_.size() / per_region;
-    const int shift = std::countr_zero(per_region);  // both are powers of two
-    auto& [hashes, sorted, starts, next] = space;
-    hashes.resize(pending);
-    sorted.resize(pending);
-    starts.assign(regions + 1, 0);
-    constexpr std::size_t hash_share = 1 << 15;
-    const auto hash_part = [&](std::size_t part) {
-      const std::size_t end = std::min(pending, (part + 1) * hash_share);
-      for (std::size_t k = part * hash_share; k < end; ++k) hashes[k] = hash_word(word(first + k));
-    };
-    const std::size_t hash_parts = (pending + hash_share - 1) / hash_share;
-    if (threads > 1)
-      run_in_parallel(threads, hash_parts, hash_part);
-    else
-      for (std::size_t part = 0; part < hash_parts; ++part) hash_part(part);
-    for (std::size_t k = 0; k < pending; ++k) ++starts[((hashes[k] & mask) >> shift) + 1];
-    for (std::size_t r = 0; r < regions; ++r) starts[r + 1] += starts[r];
-    next.assign(starts.begin(), starts.end() - 1);
-    for (std::size_t k = 0; k < pending; ++k)
-      sorted[next[(hashes[k] & mask) >> shift]++] = {static_cast<uint32_t>(first + k), hashes[k]};
-
-    // Runs of whole regions, a few per thread so that an unlucky run does
-    // not hold up the rest.
-    const std::size_t runs = threads > 1 ? std::min<std::size_t>(regions, 4 * threads) : 1;
-    std::vector<std::vector<pending_entry>> aside(runs);
-    std::vector<std::size_t> new_words(runs, 0);
-    const auto fill_run = [&](std::size_t run) {
-      const std::size_t r0 = regions * run / runs, r1 = regions * (run + 1) / runs;
-      const std::size_t limit = r1 * per_region;
-      constexpr std::size_t line = 64 / sizeof(slot);
-      std::size_t added = 0;
-      std::vector<pending_entry> off;
-      for (std::size_t r = r0; r < r1; ++r) {
-        if (r + 1 < r1)
-          for (std::size_t i = (r + 1) * per_region; i < (r + 2) * per_region; i += line)
-            __builtin_prefetch(&slots_[i], 1);
-        for (std::size_t k = starts[r]; k < starts[r + 1]; ++k) {
-          const placed p = insert_before(sorted[k].entry, sorted[k].hash, limit);
-          if (p == placed::new_word) ++added;
-          if (p == placed::ran_off) off.push_back(sorted[k]);
-        }
-      }
-      new_words[run] = added;
-      aside[run] = std::move(off);
-    };
-    if (runs > 1)
-      run_in_parallel(threads, runs, fill_run);
-    else
-      fill_run(0);
-    for (std::size_t run = 0; run < runs; ++run) {
-      distinct_ += new_words[run];
-      for (const pending_entry& p : aside[run]) insert(p.entry, p.hash);
-    }
   }
 
   // Rebuilds the index with `capacity` slots (a power of two) from the
@@ -434,23 +461,32 @@ void lexicon::build_index() const {
   for (const table& t : impl_->tables) t.catch_up(space);
 }
 
-// A large table is indexed on every thread, one such table after the
-// other; the small ones side by side, one thread each.
+// Every step for all tables at once: the hashes of all new entries, then
+// the sort of each table's, then the runs of all tables.
 void lexicon::build_index(unsigned threads) const {
   if (!impl_) return;
-  constexpr std::size_t large = std::size_t{1} << 16;
-  std::vector<const table*> small;
-  table::bulk_space space;
-  for (const table& t : impl_->tables) {
-    if (threads > 1 && t.pending() >= large)
-      t.catch_up(space, threads);
-    else
-      small.push_back(&t);
+  const auto& tables = impl_->tables;
+  std::array<table::bulk_job, word_class_count> jobs;
+  std::vector<std::pair<std::size_t, std::size_t>> hash_parts, runs;  // (table, step)
+  std::vector<std::size_t> busy;
+  for (std::size_t c = 0; c < tables.size(); ++c) {
+    const std::size_t parts = tables[c].begin_catch_up(jobs[c], threads);
+    if (parts == 0) continue;
+    busy.push_back(c);
+    for (std::size_t part = 0; part < parts; ++part) hash_parts.emplace_back(c, part);
+    for (std::size_t run = 0; run < jobs[c].runs; ++run) runs.emplace_back(c, run);
   }
-  run_in_parallel(threads, small.size(), [&](std::size_t k) {
-    table::bulk_space own;
-    small[k]->catch_up(own);
+  run_in_parallel(threads, hash_parts.size(), [&](std::size_t k) {
+    const auto [c, part] = hash_parts[k];
+    tables[c].hash_part(jobs[c], part);
   });
+  run_in_parallel(threads, busy.size(),
+                  [&](std::size_t k) { tables[busy[k]].sort_pending(jobs[busy[k]]); });
+  run_in_parallel(threads, runs.size(), [&](std::size_t k) {
+    const auto [c, run] = runs[k];
+    tables[c].fill_run(jobs[c], run);
+  });
+  for (const std::size_t c : busy) tables[c].end_catch_up(jobs[c]);
 }
 
 // Gives the memory back: after an erase the user may load a smaller file.

@@ -342,7 +342,11 @@ void load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, 
   const std::string_view text(file.data(), size);
   // A piece's word ends are 32-bit offsets.
   constexpr std::size_t largest_piece = std::size_t{1} << 30;
-  if (piece_size == 0) piece_size = (size + threads - 1) / threads;
+  // A few pieces per thread: a thread that shares its core with another
+  // program then holds up less than its whole share.
+  constexpr std::size_t pieces_per_thread = 4, smallest_piece = std::size_t{1} << 16;
+  if (piece_size == 0)
+    piece_size = std::max(smallest_piece, size / (pieces_per_thread * threads) + 1);
   piece_size = std::clamp<std::size_t>(piece_size, 1, largest_piece);
   std::vector<piece> pieces = cut_into_pieces(text, piece_size);
 

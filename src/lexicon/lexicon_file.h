@@ -58,7 +58,7 @@ void load_facts(lexicon& lex, const std::string& path);
 
 // How a load spreads over the cores. A file of at least `parallel_from`
 // bytes is read whole, cut at line ends into pieces of about `piece_size`
-// bytes (0: as many pieces as threads), and the pieces are parsed on
+// bytes (0: a few pieces per thread), and the pieces are parsed on
 // `threads` threads (0: one per core) and joined in file order; a smaller
 // file, or one thread, is read line by line in small pieces. Both give the
 // same words, order, error and position. A piece size other than 0 always

@@ -4,12 +4,122 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace zv {
+namespace {
+
+// Threads that wait for work between calls: starting a thread costs far
+// more than the small tasks of one call (a load runs a few calls of
+// fifteen tasks each). One call at a time uses them; a call that comes
+// while they are busy, or from one of them, runs on its own thread alone.
+class worker_pool {
+ public:
+  static worker_pool& instance() {
+    static worker_pool pool;
+    return pool;
+  }
+
+  ~worker_pool() {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+
+  // False when the pool is busy with another call.
+  bool run(unsigned helpers, std::size_t count, const std::function<void(std::size_t)>& task) {
+    if (on_worker_) return false;
+    std::unique_lock<std::mutex> turn(turn_, std::try_to_lock);
+    if (!turn.owns_lock()) return false;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      while (workers_.size() < helpers) {
+        try {
+          workers_.emplace_back([this] { serve(); });
+        } catch (...) {
+          break;  // fewer helpers; this thread still does the work
+        }
+      }
+      task_ = &task;
+      count_ = count;
+      next_ = 0;
+      failed_ = false;
+      error_ = nullptr;
+      wanted_ = helpers;
+      joined_ = 0;
+      open_ = true;
+      ++generation_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock<std::mutex> hold(lock_);
+    open_ = false;  // no helper joins once every task is taken
+    done_.wait(hold, [this] { return active_ == 0; });
+    task_ = nullptr;
+    if (error_) std::rethrow_exception(error_);
+    return true;
+  }
+
+ private:
+  void serve() {
+    on_worker_ = true;
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wake_.wait(hold,
+                 [&] { return stopping_ || (open_ && generation_ != seen && joined_ < wanted_); });
+      if (stopping_) return;
+      seen = generation_;
+      ++joined_;
+      ++active_;
+      hold.unlock();
+      work();
+      hold.lock();
+      if (--active_ == 0) done_.notify_all();
+    }
+  }
+
+  // Takes tasks until none is left; the first exception stops the rest.
+  void work() {
+    for (;;) {
+      const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+      if (i >= count_ || failed_.load(std::memory_order_relaxed)) return;
+      try {
+        (*task_)(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!error_) error_ = std::current_exception();
+        failed_ = true;
+      }
+    }
+  }
+
+  std::mutex turn_;  // held for the whole of one call
+  std::mutex lock_;  // guards what follows
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> workers_;
+  const std::function<void(std::size_t)>* task_ = nullptr;
+  std::size_t count_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> failed_{false};
+  std::exception_ptr error_;
+  std::size_t wanted_ = 0, joined_ = 0, active_ = 0;
+  bool open_ = false, stopping_ = false;
+  uint64_t generation_ = 0;
+  static thread_local bool on_worker_;
+};
+
+thread_local bool worker_pool::on_worker_ = false;
+
+}  // namespace
 
 unsigned core_count() {
   unsigned cores = std::thread::hardware_concurrency();
@@ -24,34 +134,11 @@ unsigned core_count() {
 
 void run_in_parallel(unsigned threads, std::size_t count,
                      const std::function<void(std::size_t)>& task) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr first_error;
-  std::mutex error_lock;
-  const auto work = [&] {
-    for (;;) {
-      const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= count || failed.load(std::memory_order_relaxed)) return;
-      try {
-        task(i);
-      } catch (...) {
-        const std::lock_guard<std::mutex> hold(error_lock);
-        if (!first_error) first_error = std::current_exception();
-        failed = true;
-      }
-    }
-  };
-  const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), count) - (count > 0);
-  std::vector<std::thread> pool;
-  pool.reserve(helpers);
-  try {
-    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
-  } catch (...) {
-    // No thread to be had: the ones started and this one do the work.
-  }
-  work();
-  for (std::thread& t : pool) t.join();
-  if (first_error) std::rethrow_exception(first_error);
+  const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), count);
+  if (helpers > 1 && worker_pool::instance().run(static_cast<unsigned>(helpers - 1), count, task))
+    return;
+  // One thread, or the pool is taken: the tasks in order, here.
+  for (std::size_t i = 0; i < count; ++i) task(i);
 }
 
 }  // namespace zv
