@@ -54,6 +54,11 @@ void big_block::reserve(std::size_t capacity, bool zeroed) {
   ask_for_huge_pages(data_, capacity_);
 }
 
+void big_block::prefault() {
+  // Advice as well: where the kernel lacks it, the pages come on first use.
+  if (mapped_) ::madvise(data_, capacity_, MADV_POPULATE_WRITE);
+}
+
 void big_block::release() noexcept {
   if (mapped_)
     ::munmap(data_, capacity_);

@@ -34,6 +34,8 @@ class big_block {
   }
 
   char* data() const { return data_; }
+  // Makes every page of a large block present and writable now.
+  void prefault();
   std::size_t capacity() const { return capacity_; }
 
   // Room for at least `capacity` bytes, the contents kept. The bytes added
@@ -82,11 +84,15 @@ class big_vector {
     if (n > block_.capacity() / sizeof(T)) grow(n);
     size_ = n;
   }
-  // `n` elements of zero bytes, in fresh memory: a large block's pages are
-  // zero from the system and not written here.
+  // `n` elements of zero bytes, in fresh memory. A large block's pages are
+  // zero from the system and made writable here at once, in one call: a
+  // table that reads each element before writing it would otherwise take
+  // two page faults per page, the second one interrupting every core the
+  // process runs on.
   static big_vector zeros(std::size_t n) {
     big_vector v;
     v.block_.reserve(n * sizeof(T), true);
+    v.block_.prefault();
     v.size_ = n;
     return v;
   }
