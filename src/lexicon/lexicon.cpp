@@ -72,7 +72,7 @@ class byte_arena {
   const char* data() const { return block_.data(); }
   std::size_t size() const { return size_; }
 
-  void reserve(std::size_t n) { block_.reserve(n); }
+  void reserve_spare(std::size_t n) { block_.reserve_spare(n); }
 
   void append(std::string_view w) {
     const std::size_t n = w.size();
@@ -174,8 +174,8 @@ class table {
   }
 
   void reserve(std::size_t words, std::size_t bytes) {
-    ends_.reserve(ends_.size() + words);
-    bytes_.reserve(bytes_.size() + bytes);
+    ends_.reserve_spare(ends_.size() + words);
+    bytes_.reserve_spare(bytes_.size() + bytes);
   }
 
   lexicon::appended_space append_space(std::size_t words, std::size_t bytes) {

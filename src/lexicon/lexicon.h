@@ -49,7 +49,9 @@ class lexicon {
   // turn would: `bytes` holds the words one after the other and `ends` the
   // end of each, counted from the start of `bytes`.
   void append_words(word_class c, std::string_view bytes, std::span<const uint32_t> ends);
-  // Room for that many more words and bytes in the table of `c`.
+  // Room for up to that many more words and bytes in the table of `c`,
+  // which may stay unused: memory is taken as it is written, and the
+  // table never has to move its words to grow up to there.
   void reserve(word_class c, std::size_t words, std::size_t bytes);
 
   // For a loader that fills a table from several threads: adds `words`

@@ -211,6 +211,11 @@ void load_line_by_line(lexicon& lex, file_reader& reader, const std::string& pat
   const bool utf8 = file_is_utf8(reader, chunk.get());
   reader.rewind();
 
+  // Whatever the share of each class, its words fit in the file's size,
+  // and there is at most a word per eight bytes (rel(""), a line end).
+  const std::size_t size = reader.file_size();
+  for (const word_class c : all_word_classes) lex.reserve(c, size / 8 + 1, size);
+
   fact_loader<lexicon> loader(lex, utf8);
   std::string carry;  // the start of a line that runs past the end of a piece
   const auto stop = [&](int error) {

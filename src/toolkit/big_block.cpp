@@ -17,8 +17,9 @@ constexpr std::size_t huge_page = std::size_t{2} << 20;
 std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 // Huge pages are advice: a kernel without them gives small pages.
-void ask_for_huge_pages(char* data, std::size_t size) {
-  if (size >= huge_page) ::madvise(data, size, MADV_HUGEPAGE);
+void ask_for_huge_pages(char* data, std::size_t size, bool small_head) {
+  const std::size_t skip = small_head ? huge_page : 0;
+  if (size >= skip + huge_page) ::madvise(data + skip, size - skip, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -51,7 +52,13 @@ void big_block::reserve(std::size_t capacity, bool zeroed) {
   data_ = static_cast<char*>(p);
   capacity_ = size;
   mapped_ = true;
-  ask_for_huge_pages(data_, capacity_);
+  ask_for_huge_pages(data_, capacity_, small_head_);
+}
+
+void big_block::reserve_spare(std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  small_head_ = true;
+  reserve(capacity);
 }
 
 void big_block::prefault() {

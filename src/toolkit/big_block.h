@@ -22,13 +22,15 @@ class big_block {
   big_block(big_block&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         capacity_(std::exchange(other.capacity_, 0)),
-        mapped_(std::exchange(other.mapped_, false)) {}
+        mapped_(std::exchange(other.mapped_, false)),
+        small_head_(std::exchange(other.small_head_, false)) {}
   big_block& operator=(big_block&& other) noexcept {
     if (this != &other) {
       release();
       data_ = std::exchange(other.data_, nullptr);
       capacity_ = std::exchange(other.capacity_, 0);
       mapped_ = std::exchange(other.mapped_, false);
+      small_head_ = std::exchange(other.small_head_, false);
     }
     return *this;
   }
@@ -43,6 +45,11 @@ class big_block {
   // touched only when written). Throws std::bad_alloc when the memory
   // cannot be had.
   void reserve(std::size_t capacity, bool zeroed = false);
+  // Room that may stay mostly unused (a table's share of a file whose
+  // classes are not known yet): only what is written is backed, and huge
+  // pages start past the first 2 MB, so that a block that stays small
+  // costs small pages.
+  void reserve_spare(std::size_t capacity);
 
  private:
   void release() noexcept;
@@ -50,6 +57,7 @@ class big_block {
   char* data_ = nullptr;
   std::size_t capacity_ = 0;
   bool mapped_ = false;
+  bool small_head_ = false;  // no huge pages in the first 2 MB
 };
 
 // A vector of plain values in a big_block: push_back and append without a
@@ -70,6 +78,9 @@ class big_vector {
 
   void reserve(std::size_t n) {
     if (n > block_.capacity() / sizeof(T)) block_.reserve(n * sizeof(T));
+  }
+  void reserve_spare(std::size_t n) {
+    if (n > block_.capacity() / sizeof(T)) block_.reserve_spare(n * sizeof(T));
   }
   void push_back(const T& v) {
     if (size_ == block_.capacity() / sizeof(T)) grow(size_ + 1);
