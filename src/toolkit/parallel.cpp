@@ -9,7 +9,6 @@
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace zv {
 namespace {
@@ -18,20 +17,15 @@ namespace {
 // more than the small tasks of one call (a load runs a few calls of
 // fifteen tasks each). One call at a time uses them; a call that comes
 // while they are busy, or from one of them, runs on its own thread alone.
+//
+// The pool is never destroyed and its threads are detached: at the end of
+// the program they are waiting, and end with it; nothing joins them while
+// static objects are being destroyed.
 class worker_pool {
  public:
   static worker_pool& instance() {
-    static worker_pool pool;
-    return pool;
-  }
-
-  ~worker_pool() {
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : workers_) t.join();
+    static worker_pool* const pool = new worker_pool;
+    return *pool;
   }
 
   // False when the pool is busy with another call.
@@ -41,9 +35,10 @@ class worker_pool {
     if (!turn.owns_lock()) return false;
     {
       const std::lock_guard<std::mutex> hold(lock_);
-      while (workers_.size() < helpers) {
+      while (workers_ < helpers) {
         try {
-          workers_.emplace_back([this] { serve(); });
+          std::thread([this] { serve(); }).detach();
+          ++workers_;
         } catch (...) {
           break;  // fewer helpers; this thread still does the work
         }
@@ -74,9 +69,7 @@ class worker_pool {
     uint64_t seen = 0;
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      wake_.wait(hold,
-                 [&] { return stopping_ || (open_ && generation_ != seen && joined_ < wanted_); });
-      if (stopping_) return;
+      wake_.wait(hold, [&] { return open_ && generation_ != seen && joined_ < wanted_; });
       seen = generation_;
       ++joined_;
       ++active_;
@@ -105,14 +98,14 @@ class worker_pool {
   std::mutex turn_;  // held for the whole of one call
   std::mutex lock_;  // guards what follows
   std::condition_variable wake_, done_;
-  std::vector<std::thread> workers_;
+  std::size_t workers_ = 0;
   const std::function<void(std::size_t)>* task_ = nullptr;
   std::size_t count_ = 0;
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> failed_{false};
   std::exception_ptr error_;
   std::size_t wanted_ = 0, joined_ = 0, active_ = 0;
-  bool open_ = false, stopping_ = false;
+  bool open_ = false;
   uint64_t generation_ = 0;
   static thread_local bool on_worker_;
 };
