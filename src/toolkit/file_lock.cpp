@@ -33,6 +33,12 @@ bool same_file(int fd, const std::string& path) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+bool folder_writable(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
 [[noreturn]] void lock_failed(const std::string& path) {
   raise_error(error_code::cannot_create_file, path + ": " + std::strerror(errno));
 }
@@ -49,6 +55,13 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& on_wa
   bool told = false;
   for (;;) {
     const int fd = ::open(lock_path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EROFS) && !folder_writable(lock_path_)) {
+      // A folder this program may not write holds no file that it could
+      // replace, so there is nothing to take turns for: a command that
+      // ends up writing fails on its own file with that file's error.
+      mine.count = 1;
+      return;
+    }
     if (fd < 0) {
       held().erase(lock_path_);
       lock_failed(lock_path_);
@@ -80,9 +93,11 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& on_wa
 file_lock::~file_lock() {
   held_lock& mine = held()[lock_path_];
   if (--mine.count > 0) return;
-  // Removed while still held, so that nobody locks a name on its way out.
-  ::unlink(lock_path_.c_str());
-  ::close(fd_);
+  if (fd_ >= 0) {
+    // Removed while still held, so that nobody locks a name on its way out.
+    ::unlink(lock_path_.c_str());
+    ::close(fd_);
+  }
   held().erase(lock_path_);
 }
 

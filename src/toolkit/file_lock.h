@@ -22,8 +22,9 @@ class file_lock {
   // Takes the lock of the file `path` (the file itself, not a symbolic link
   // to it: see link_target in files.h), waiting while another program holds
   // it; `on_wait` is called once before such a wait. Taking it again in the
-  // same process while it is held does not wait. Error 1003, with the
-  // cause, when the lock file cannot be created.
+  // same process while it is held does not wait. In a folder that this
+  // program may not write, no lock is needed and none is taken. Error 1003,
+  // with the cause, when the lock file cannot be created otherwise.
   explicit file_lock(const std::string& path, const std::function<void()>& on_wait = {});
   ~file_lock();
   file_lock(const file_lock&) = delete;
@@ -31,7 +32,7 @@ class file_lock {
 
  private:
   std::string lock_path_;
-  int fd_ = -1;  // -1 when an outer file_lock of this process holds it
+  int fd_ = -1;  // -1 when an outer file_lock holds it, or none is needed
 };
 
 }  // namespace zv

@@ -144,6 +144,30 @@ TEST(StandardInput, ClosedOrAFolderIsAnErrorNotAnEmptyInput) {
   }
 }
 
+// A folder the user may not write needs no lock: an import that finds
+// nothing new succeeds there as it always did, and one that would write
+// fails on its own file.
+TEST(ImportIntoAReadOnlyFolder, NeedsNoLock) {
+  temp_folder folder;
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+  std::filesystem::create_directory("locked");
+  std::ofstream("locked/analisis.len", std::ios::binary) << small_lexicon;
+  std::ofstream("known", std::ios::binary) << "^gat/gat<n><m><sg>$\n";
+  std::ofstream("new", std::ios::binary) << noun_stream('p', 2);
+  std::filesystem::permissions("locked", std::filesystem::perms(0555));
+  const std::vector<std::string> args = {"import-apertium", "--lexicon", "locked/analisis.len"};
+  const process_outcome known =
+      run_process({args, input::file, (folder.path() / "known").string(), true}, 20s);
+  EXPECT_EQ(known.status, 0) << known.err;
+  EXPECT_TRUE(contains(known.out, "entries added: 0\n")) << known.out;
+  const process_outcome added =
+      run_process({args, input::file, (folder.path() / "new").string(), true}, 20s);
+  EXPECT_EQ(added.status, 2) << added.err;
+  EXPECT_TRUE(contains(added.err, "error 1003")) << added.err;
+  EXPECT_EQ(names_in(folder.path() / "locked"), std::set<std::string>{"analisis.len"});
+  EXPECT_EQ(read_file(folder.path() / "locked/analisis.len"), small_lexicon);
+}
+
 // Both imports are started and wait for their input before either gets
 // it, so that each has had every chance to read the lexicon before the
 // other writes it.
