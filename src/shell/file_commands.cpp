@@ -26,13 +26,16 @@ bool erase_command(console& con, lexicon& lex) {
   return true;
 }
 
-// The new file is written whole under a temporary name before the old one
-// becomes "analisis.bak" and the new one takes its name, each step a single
-// rename: a full disk or a folder that cannot be written stops the save
-// with its error while "analisis.len" (or, between the two renames,
-// "analisis.bak") still holds the last good file. Deleting the old backup
-// first, or writing straight into "analisis.len", would lose it. Without an
-// "analisis.len" there is nothing to back up and the file is just written.
+// The new file is written whole under a temporary name; the old one also
+// becomes "analisis.bak", and only then does the new one take the name
+// "analisis.len" in a single rename, so a full disk or a folder that cannot
+// be written stops the save with its error while "analisis.len" still holds
+// the last good file, and a reader never finds it missing. Deleting the old
+// backup first, or writing straight into "analisis.len", would lose it. A
+// save of what the file already holds changes nothing, so saving twice
+// keeps the backup. Without an "analisis.len" there is nothing to back up
+// and the file is just written; one that is there but cannot be read, or
+// is no regular file, stops the save with error 1002 (files.h).
 bool save_command(console&, const lexicon& lex) {
   save_facts_with_backup(lex, lexicon_file_name);
   return true;
