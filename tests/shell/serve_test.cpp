@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -342,7 +343,10 @@ TEST(Serve, EveryRequestGetsAnAccessLogLine) {
     }
     return seen.size() >= 3;
   })) << s.program().log();
-  EXPECT_EQ(seen, (std::vector<std::string>{"GET /api/health 200", "GET /api/analyse 200",
+  // Each request came on a connection of its own, so their lines may come
+  // in any order.
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"GET /api/analyse 200", "GET /api/health 200",
                                             "GET /nothing/here 404"}));
 }
 
