@@ -88,12 +88,23 @@ std::span<const display_case> object_cases() { return object_table; }
 std::span<const display_case> complement_cases() { return complement_table; }
 std::span<const display_case> verb_cases() { return verb_table; }
 
-bool noun_phrase_case_matches(int role, bool has_det, const class_set& det, const class_set& head,
-                              part_need complement) {
-  for (const display_case& c : role == 0 ? subject_cases() : object_cases())
+namespace {
+
+template <std::size_t N>
+bool some_case(const std::array<display_case, N>& table, bool has_det, const class_set& det,
+               const class_set& head, part_need complement) {
+  for (const display_case& c : table)
     if (has_determiner(c.form) == has_det && c.part == complement && c.holds(det, head))
       return true;
   return false;
+}
+
+}  // namespace
+
+bool noun_phrase_case_matches(int role, bool has_det, const class_set& det, const class_set& head,
+                              part_need complement) {
+  if (role == 0) return some_case(subject_table, has_det, det, head, complement);
+  return some_case(object_table, has_det, det, head, complement);
 }
 
 namespace {

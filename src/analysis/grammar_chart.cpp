@@ -1,8 +1,28 @@
 #include "analysis/grammar_chart.h"
 
+#include <utility>
+
 #include "analysis/display_cases.h"
 
 namespace zv {
+namespace {
+
+// How often the test of each branch succeeds, from how often each class
+// holds the word; one sum per branch, unrolled.
+template <std::size_t... B>
+void fill_branch_times(std::array<parse_count, branch_total>& times,
+                       const std::array<parse_count, word_class_count>& in_class,
+                       std::index_sequence<B...>) {
+  auto sum = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+    constexpr branch b = branches.items[K];
+    parse_count n = 0;
+    for (std::size_t k = 0; k < b.class_count; ++k) n += in_class[static_cast<int>(b.classes[k])];
+    return n;
+  };
+  ((times[B] = sum(std::integral_constant<std::size_t, B>{})), ...);
+}
+
+}  // namespace
 
 grammar_chart::grammar_chart(const lexicon& lex, const std::vector<std::string>& words,
                              const std::vector<int>& columns) {
@@ -17,9 +37,7 @@ grammar_chart::grammar_chart(const lexicon& lex, const std::vector<std::string>&
     std::array<parse_count, word_class_count> in_class{};
     for (const word_class c : all_word_classes)
       if (f.classes.has(c)) in_class[static_cast<int>(c)] = lex.count(c, w);
-    for (std::size_t b = 0; b < branch_total; ++b)
-      for (std::size_t c = 0; c < in_class.size(); ++c)
-        f.branch_times[b] += branches.items[b].class_weight[c] * in_class[c];
+    fill_branch_times(f.branch_times, in_class, std::make_index_sequence<branch_total>{});
   }
   const std::size_t p = n + 1;
   const end_set empty(p);
@@ -58,7 +76,7 @@ void grammar_chart::compute(std::size_t i) {
 
   // Verb phrase: verb(W) is drawn as one leaf, verbp(W, N) when its object
   // can be drawn.
-  for (const branch& b : branches_of(rule::verb_phrase)) {
+  for (const branch& b : verb_phrase_branches) {
     if (!b.takes_word) {
       vp_any_[i].set(i);
       continue;
@@ -78,7 +96,7 @@ void grammar_chart::compute(std::size_t i) {
   vp_first_[i].set(i);
 
   // Complement: relcl with a clause, apos, relcl of a lone word, none.
-  for (const branch& b : branches_of(rule::noun_complement)) {
+  for (const branch& b : complement_branches) {
     if (!b.takes_word) {
       c_any_[i].set(i);
       continue;
@@ -105,13 +123,13 @@ void grammar_chart::compute(std::size_t i) {
 
   // Noun phrase: each head alternative after each determiner result, then
   // none.
-  for (const branch& b : branches_of(rule::noun_phrase)) {
+  for (const branch& b : noun_phrase_branches) {
     if (!b.takes_word) {
       np_any_[i].set(i);
       np_subject_[i].set(i);  // the empty subject
       continue;
     }
-    for (const branch& d : branches_of(*b.before)) {
+    for (const branch& d : determiner_branches) {
       const std::size_t e = i + (d.takes_word ? 1 : 0);
       if (e >= n) continue;  // the determiner leaves the head's word
       const parse_count det_times = d.takes_word ? facts_[i].times(d) : 1;
@@ -147,35 +165,39 @@ grammar_chart::weights grammar_chart::weigh(const std::vector<parse_count>& afte
   const std::size_t n = size(), p = positions();
   weights w{std::vector<parse_count>(p, 0), std::vector<parse_count>(p, 0),
             std::vector<parse_count>(p, 0)};
-  auto of = [&](rule r) -> std::vector<parse_count>& {
-    return r == rule::noun_phrase       ? w.noun_phrase
-           : r == rule::noun_complement ? w.complement
-                                        : w.verb_phrase;
-  };
+  // The weights of each rule, by its place in all_rules (the sentence and
+  // the determiner are never weighed: no branch runs them after a word).
+  std::array<const parse_count*, all_rules.size()> of{};
+  of[static_cast<std::size_t>(rule::noun_phrase)] = w.noun_phrase.data();
+  of[static_cast<std::size_t>(rule::noun_complement)] = w.complement.data();
+  of[static_cast<std::size_t>(rule::verb_phrase)] = w.verb_phrase.data();
   // What follows a branch's word at j: its rule after, or the rest.
   auto then = [&](const branch& b, std::size_t j) {
-    return b.after ? of(*b.after)[j] : after_end[j];
+    return b.after ? of[static_cast<std::size_t>(*b.after)][j] : after_end[j];
   };
-  for (std::size_t i = p; i-- > 0;) {
-    for (const rule r : {rule::verb_phrase, rule::noun_complement, rule::noun_phrase}) {
-      parse_count total = 0;
-      for (const branch& b : branches_of(r)) {
-        if (!b.takes_word) {
-          total = add_counts(total, after_end[i]);
-        } else if (!b.before) {
-          if (i < n) total = add_counts(total, mul_counts(facts_[i].times(b), then(b, i + 1)));
-        } else {
-          for (const branch& d : branches_of(*b.before)) {
-            const std::size_t e = i + (d.takes_word ? 1 : 0);
-            if (e >= n) continue;
-            const parse_count det_times = d.takes_word ? facts_[i].times(d) : 1;
-            const parse_count times = mul_counts(det_times, facts_[e].times(b));
-            total = add_counts(total, mul_counts(times, then(b, e + 1)));
-          }
+  auto weigh_rule = [&](std::span<const branch> rule_branches, std::size_t i) {
+    parse_count total = 0;
+    for (const branch& b : rule_branches) {
+      if (!b.takes_word) {
+        total = add_counts(total, after_end[i]);
+      } else if (!b.before) {
+        if (i < n) total = add_counts(total, mul_counts(facts_[i].times(b), then(b, i + 1)));
+      } else {
+        for (const branch& d : determiner_branches) {
+          const std::size_t e = i + (d.takes_word ? 1 : 0);
+          if (e >= n) continue;
+          const parse_count det_times = d.takes_word ? facts_[i].times(d) : 1;
+          const parse_count times = mul_counts(det_times, facts_[e].times(b));
+          total = add_counts(total, mul_counts(times, then(b, e + 1)));
         }
       }
-      of(r)[i] = total;
     }
+    return total;
+  };
+  for (std::size_t i = p; i-- > 0;) {
+    w.verb_phrase[i] = weigh_rule(verb_phrase_branches, i);
+    w.complement[i] = weigh_rule(complement_branches, i);
+    w.noun_phrase[i] = weigh_rule(noun_phrase_branches, i);
   }
   return w;
 }

@@ -24,8 +24,9 @@ inline parse_count add_counts(parse_count a, parse_count b) {
   return a + b >= count_cap ? count_cap : a + b;
 }
 inline parse_count mul_counts(parse_count a, parse_count b) {
-  if (a == 0 || b == 0) return 0;
-  return a > count_cap / b ? count_cap : a * b;
+  parse_count product = 0;
+  if (__builtin_mul_overflow(a, b, &product) || product >= count_cap) return count_cap;
+  return product;
 }
 
 // A set of word positions 0..n.

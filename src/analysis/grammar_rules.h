@@ -138,9 +138,10 @@ struct branch {
   std::optional<rule> before;
   bool takes_word = false;
   std::optional<rule> after;
-  // How many times each class counts in the branch's test (propio counts
+  // The classes of the branch's tests, one after the other (propio stands
   // twice in the complement's lone words: once as propio, once as nominal).
-  std::array<uint8_t, word_class_count> class_weight{};
+  std::array<word_class, 8> classes{};
+  std::size_t class_count = 0;
   std::size_t index = 0;  // among the branches of all rules
 };
 
@@ -164,11 +165,13 @@ constexpr branch_table make_branch_table() {
                          t.items[t.size - 1].builds == a.builds &&
                          t.items[t.size - 1].after == a.after;
       if (!joins) {
-        t.items[t.size] = {a.builds, a.before, a.word.has_value(), a.after, {}, t.size};
+        t.items[t.size] = {a.builds, a.before, a.word.has_value(), a.after, {}, 0, t.size};
         ++t.size;
       }
-      if (a.word)
-        for (const word_class c : *a.word) ++t.items[t.size - 1].class_weight[static_cast<int>(c)];
+      if (a.word) {
+        branch& b = t.items[t.size - 1];
+        for (const word_class c : *a.word) b.classes[b.class_count++] = c;
+      }
     }
   }
   t.first[all_rules.size()] = t.size;
@@ -184,5 +187,20 @@ constexpr std::span<const branch> branches_of(rule r) {
   return std::span<const branch>(branches.items)
       .subspan(branches.first[k], branches.first[k + 1] - branches.first[k]);
 }
+
+// The searches read a rule run before a word as the determiner before the
+// head of a noun phrase, a word of its own or none.
+constexpr bool only_determiners_come_before_words() {
+  for (const branch& b : std::span<const branch>(branches.items).first(branches.size))
+    if (b.takes_word && b.before && *b.before != rule::determiner) return false;
+  return true;
+}
+static_assert(only_determiners_come_before_words());
+
+// The same, as constants, so that loops over them unroll.
+inline constexpr std::span<const branch> noun_phrase_branches = branches_of(rule::noun_phrase);
+inline constexpr std::span<const branch> determiner_branches = branches_of(rule::determiner);
+inline constexpr std::span<const branch> complement_branches = branches_of(rule::noun_complement);
+inline constexpr std::span<const branch> verb_phrase_branches = branches_of(rule::verb_phrase);
 
 }  // namespace zv

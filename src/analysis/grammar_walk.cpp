@@ -41,7 +41,7 @@ const end_set& grammar_walk::noun_ends(std::size_t i, np_need n) const {
 
 bool grammar_walk::verb_reaches(std::size_t i, verb_need n) const {
   if (i < chart_.size()) {
-    for (const branch& b : branches_of(rule::verb_phrase)) {
+    for (const branch& b : verb_phrase_branches) {
       if (!b.takes_word || chart_.word(i).times(b) == 0) continue;
       if (!b.after && n.verb && reaches(i + 1)) return true;
       if (b.after && n.verbp != need::off &&
@@ -85,7 +85,7 @@ complement_need complement_for(np_need n, bool with_det, const class_set& det,
 // Each head alternative after each result of the determiner, then none.
 bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
   const std::size_t words = chart_.size();
-  for (const branch& b : branches_of(rule::noun_phrase)) {
+  for (const branch& b : noun_phrase_branches) {
     if (!b.takes_word) {
       if (n != np_need::object && reaches(i)) {
         chain_.push_back({link_kind::no_noun_phrase, false, {}, {}});
@@ -95,7 +95,7 @@ bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
       }
       return leave_out(weights_.after_end[i]);
     }
-    for (const branch& d : branches_of(*b.before)) {
+    for (const branch& d : determiner_branches) {
       const bool with_det = d.takes_word;
       const std::size_t e = i + (with_det ? 1 : 0);
       if (e >= words) continue;  // the determiner leaves the head's word
@@ -119,7 +119,7 @@ bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
 
 // A relcl with a clause, an apos, a relcl of a lone word, then none.
 bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuation k) {
-  for (const branch& b : branches_of(rule::noun_complement)) {
+  for (const branch& b : complement_branches) {
     if (!b.takes_word) {
       if (n.none && reaches(i)) {
         chain_.push_back({link_kind::no_complement, false, {}, {}});
@@ -177,7 +177,7 @@ bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuatio
 
 // verb(W), verbp(W, N), then none.
 bool grammar_walk::verb_phrase(std::size_t i, verb_need n, walk_continuation k) {
-  for (const branch& b : branches_of(rule::verb_phrase)) {
+  for (const branch& b : verb_phrase_branches) {
     if (!b.takes_word) {
       if (n.none && reaches(i)) {
         chain_.push_back({link_kind::no_verb_phrase, false, {}, {}});

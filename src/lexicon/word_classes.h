@@ -38,6 +38,14 @@ int modifier_count(const lexicon& lex, std::string_view word);
 // The class label of the word listing, in code page 437.
 std::string word_class_label(const lexicon& lex, std::string_view word);
 
+// One bit per class, at the class's place in the order of word_class.
+constexpr uint16_t class_bits(std::span<const word_class> classes) {
+  uint16_t bits = 0;
+  for (const word_class c : classes)
+    bits = static_cast<uint16_t>(bits | (1u << static_cast<int>(c)));
+  return bits;
+}
+
 // The classes of one word, and whether it is reflexive.
 class class_set {
  public:
@@ -45,20 +53,19 @@ class class_set {
   static class_set of(const lexicon& lex, std::string_view word);
 
   bool has(word_class c) const { return (bits_ >> static_cast<int>(c)) & 1u; }
-  bool has_any(std::span<const word_class> classes) const {
-    for (const word_class c : classes)
-      if (has(c)) return true;
-    return false;
-  }
-  bool nominal() const { return has_any(nominal_classes); }
-  bool modifier() const { return has_any(modifier_classes); }
+  bool nominal() const { return (bits_ & nominal_mask) != 0; }
+  bool modifier() const { return (bits_ & modifier_mask) != 0; }
   bool reflexive() const { return reflexive_; }
   bool empty() const { return bits_ == 0; }
 
-  void add(word_class c) { bits_ = static_cast<uint16_t>(bits_ | (1u << static_cast<int>(c))); }
+  void add(word_class c) { bits_ = static_cast<uint16_t>(bits_ | bit(c)); }
   void set_reflexive(bool r) { reflexive_ = r; }
 
  private:
+  static constexpr uint16_t bit(word_class c) { return class_bits(std::array{c}); }
+  static constexpr uint16_t nominal_mask = class_bits(nominal_classes);
+  static constexpr uint16_t modifier_mask = class_bits(modifier_classes);
+
   uint16_t bits_ = 0;
   bool reflexive_ = false;
 };
