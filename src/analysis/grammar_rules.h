@@ -147,6 +147,12 @@ struct branch {
 
 inline constexpr std::array<rule, 5> all_rules = {
     rule::sentence, rule::noun_phrase, rule::determiner, rule::noun_complement, rule::verb_phrase};
+// In the order of the enumeration: branches_of() finds a rule by its value.
+static_assert([] {
+  for (std::size_t k = 0; k < all_rules.size(); ++k)
+    if (static_cast<std::size_t>(all_rules[k]) != k) return false;
+  return true;
+}());
 
 struct branch_table {
   std::array<branch, 32> items{};
