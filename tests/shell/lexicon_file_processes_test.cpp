@@ -308,8 +308,13 @@ TEST(SignalDuringASave, LeavesNoTemporaryFileAndTheOldLexiconWhole) {
     EXPECT_EQ(run->status, sig) << strsignal(sig);
     EXPECT_TRUE(folder.read("analisis.len") == large_lexicon) << strsignal(sig);
     if (sig != SIGKILL) {
-      EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"analisis.len", "input"}))
-          << strsignal(sig);
+      // The stop may land after the backup was made and before the new file
+      // took the name: then the backup is the old lexicon, whole.
+      std::set<std::string> names = names_in(folder.path());
+      if (names.erase("analisis.bak") != 0) {
+        EXPECT_TRUE(folder.read("analisis.bak") == large_lexicon) << strsignal(sig);
+      }
+      EXPECT_EQ(names, (std::set<std::string>{"analisis.len", "input"})) << strsignal(sig);
     }
     // The next save removes what a killed one could not.
     const process_outcome next = run_process({{"import-apertium"}, input::file, stream}, 60s);
