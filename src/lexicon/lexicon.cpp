@@ -188,8 +188,8 @@ class table {
     return {bytes_.extend(bytes), ends_.data() + first, base};
   }
 
-  // Work space of insert_in_bulk, shared by the tables of one lexicon so
-  // that a load touches fresh memory for it once, not once per class.
+  // Work space of the catch-up in bulk, shared by the tables of one lexicon
+  // so that a load touches fresh memory for it once, not once per class.
   struct pending_entry {
     uint32_t entry, hash;
   };
@@ -227,6 +227,10 @@ class table {
   // not to be used otherwise meanwhile.
   struct bulk_job {
     bulk_space space;
+    // The hash and the sorted entry of each pending entry: in `space`, or
+    // in memory that the caller lends (begin_catch_up's `lent`).
+    uint32_t* hashes = nullptr;
+    pending_entry* sorted = nullptr;
     std::size_t first = 0, pending = 0;
     std::size_t per_region = 0, regions = 0, runs = 0;
     std::vector<std::vector<pending_entry>> aside;
@@ -237,7 +241,9 @@ class table {
   // Makes room in the index and gives the number of hash_part calls due;
   // 0 when there is nothing to do in bulk (a few new entries are indexed
   // here at once). The fill is split into runs for up to `threads`.
-  std::size_t begin_catch_up(bulk_job& job, unsigned threads) const {
+  // `lent`, if not null, points at room for pending() hashes and sorted
+  // entries (uint32_t first), aligned for both.
+  std::size_t begin_catch_up(bulk_job& job, unsigned threads, char* lent = nullptr) const {
     const std::size_t pending = ends_.size() - indexed_;
     if (pending == 0) return 0;
     // Room for the case that every pending word is new, so that nothing is
@@ -258,15 +264,22 @@ class table {
     job.runs = threads > 1 ? std::min<std::size_t>(job.regions, 4 * threads) : 1;
     job.aside.assign(job.runs, {});
     job.new_words.assign(job.runs, 0);
-    job.space.hashes.resize(pending);
-    job.space.sorted.resize(pending);
+    if (lent) {
+      job.sorted = reinterpret_cast<pending_entry*>(lent);
+      job.hashes = reinterpret_cast<uint32_t*>(lent + pending * sizeof(pending_entry));
+    } else {
+      job.space.hashes.resize(pending);
+      job.space.sorted.resize(pending);
+      job.hashes = job.space.hashes.data();
+      job.sorted = job.space.sorted.data();
+    }
     return (pending + hash_share - 1) / hash_share;
   }
 
   void hash_part(bulk_job& job, std::size_t part) const {
     const std::size_t end = std::min(job.pending, (part + 1) * hash_share);
     for (std::size_t k = part * hash_share; k < end; ++k)
-      job.space.hashes[k] = hash_word(word(job.first + k));
+      job.hashes[k] = hash_word(word(job.first + k));
   }
 
   // The pending entries sorted by the region of the index that their slot
@@ -275,7 +288,10 @@ class table {
   void sort_pending(bulk_job& job) const {
     const std::size_t mask = slots_.size() - 1;
     const int shift = std::countr_zero(job.per_region);  // both are powers of two
-    auto& [hashes, sorted, starts, next] = job.space;
+    uint32_t* const hashes = job.hashes;
+    pending_entry* const sorted = job.sorted;
+    auto& starts = job.space.starts;
+    auto& next = job.space.next;
     starts.assign(job.regions + 1, 0);
     for (std::size_t k = 0; k < job.pending; ++k) ++starts[((hashes[k] & mask) >> shift) + 1];
     for (std::size_t r = 0; r < job.regions; ++r) starts[r + 1] += starts[r];
@@ -299,7 +315,8 @@ class table {
     const std::size_t per_region = job.per_region, starts_at = job.regions * run / job.runs,
                       ends_at = job.regions * (run + 1) / job.runs;
     const std::size_t limit = ends_at * per_region;
-    const auto& [hashes, sorted, starts, next] = job.space;
+    const pending_entry* const sorted = job.sorted;
+    const auto& starts = job.space.starts;
     constexpr std::size_t line = 64 / sizeof(slot);
     std::size_t added = 0;
     std::vector<pending_entry> off;
@@ -463,14 +480,31 @@ void lexicon::build_index() const {
 
 // Every step for all tables at once: the hashes of all new entries, then
 // the sort of each table's, then the runs of all tables.
-void lexicon::build_index(unsigned threads) const {
+void lexicon::build_index(unsigned threads, std::span<char> scratch) const {
   if (!impl_) return;
   const auto& tables = impl_->tables;
   std::array<table::bulk_job, word_class_count> jobs;
   std::vector<std::pair<std::size_t, std::size_t>> hash_parts, runs;  // (table, step)
   std::vector<std::size_t> busy;
+  // The scratch memory, cut into each table's share while it lasts.
+  constexpr std::size_t per_entry = sizeof(table::pending_entry) + sizeof(uint32_t);
+  char* lend = scratch.data();
+  std::size_t left = scratch.size();
+  if (const std::size_t skew =
+          reinterpret_cast<std::uintptr_t>(lend) % alignof(table::pending_entry);
+      skew != 0) {
+    const std::size_t skip = std::min(left, alignof(table::pending_entry) - skew);
+    lend += skip;
+    left -= skip;
+  }
   for (std::size_t c = 0; c < tables.size(); ++c) {
-    const std::size_t parts = tables[c].begin_catch_up(jobs[c], threads);
+    const std::size_t need = tables[c].pending() * per_entry;
+    char* const lent = need <= left && lend ? lend : nullptr;
+    if (lent) {
+      lend += need;
+      left -= need;
+    }
+    const std::size_t parts = tables[c].begin_catch_up(jobs[c], threads, lent);
     if (parts == 0) continue;
     busy.push_back(c);
     for (std::size_t part = 0; part < parts; ++part) hash_parts.emplace_back(c, part);

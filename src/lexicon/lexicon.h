@@ -73,7 +73,9 @@ class lexicon {
   // The same with the tables indexed side by side on up to `threads`
   // threads. Tables are independent: no other use of the lexicon may run
   // meanwhile.
-  void build_index(unsigned threads) const;
+  // `scratch`, memory the caller has no more use for, serves as the work
+  // space where it is large enough.
+  void build_index(unsigned threads, std::span<char> scratch = {}) const;
 
  private:
   struct impl;

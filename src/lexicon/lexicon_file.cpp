@@ -249,23 +249,29 @@ void load_line_by_line(lexicon& lex, file_reader& reader, const std::string& pat
 }
 
 // The words of one piece, in file order, written over the piece's own text
-// as it is read: a word is never longer than the line it comes from, so
-// the words written so far end before the line being read starts. Joining
-// the pieces copies each class's words out in order.
+// as it is read, each as its length (four bytes), its class (one byte) and
+// its bytes. A good line holds at least seven characters besides its word
+// (the shortest class name, "(", two double quotes, ")"), and what the
+// reader makes of a line (carriage returns dropped, escapes and UTF-8
+// decoded) is never longer than the line: so a record fits in the space of
+// its line, and the records written so far end before the line being read
+// starts. Joining the pieces copies each class's words out in order.
 struct piece_words {
-  char* start = nullptr;        // the piece's first byte
-  char* out = nullptr;          // where the next word goes
-  big_vector<uint32_t> ends;    // where each word ends, from start
-  big_vector<uint8_t> classes;  // each word's class
+  static constexpr std::size_t head = 5;
+  char* start = nullptr;  // the piece's first byte
+  char* out = nullptr;    // where the next record goes
   std::array<std::size_t, word_class_count> words{}, bytes{};
 
   void add_fact(word_class c, std::string_view word) {
-    if (!word.empty()) std::memmove(out, word.data(), word.size());
-    out += word.size();
-    ends.push_back(static_cast<uint32_t>(out - start));
-    classes.push_back(static_cast<uint8_t>(c));
+    const auto n = static_cast<uint32_t>(word.size());
+    // The word may still stand at the start of its line, where the head
+    // goes: it moves first (towards the start, never past its own bytes).
+    if (n != 0) std::memmove(out + head, word.data(), n);
+    std::memcpy(out, &n, 4);
+    out[4] = static_cast<char>(c);
+    out += head + n;
     ++words[static_cast<std::size_t>(c)];
-    bytes[static_cast<std::size_t>(c)] += word.size();
+    bytes[static_cast<std::size_t>(c)] += n;
   }
 };
 
@@ -310,11 +316,7 @@ void parse_piece(piece& part, char* text, bool utf8, bool first,
                  std::atomic<std::size_t>& first_bad, std::size_t index) {
   if (index > first_bad.load(std::memory_order_relaxed)) return;
   std::string_view rest(text + part.begin, part.end - part.begin);
-  // The shortest good line, rel(""), has seven characters and a line end.
-  const std::size_t most_words = rest.size() / 8 + 1;
   part.words.start = part.words.out = text + part.begin;
-  part.words.ends.reserve(most_words);
-  part.words.classes.reserve(most_words);
   fact_loader<piece_words> loader(part.words, utf8, first);
   const bool regular = carriage_returns_only_before_line_feeds(rest.data(), rest.size());
   int error = 0;
@@ -406,19 +408,21 @@ void load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, 
     std::array<destination, word_class_count> at;
     std::copy_n(to.begin() + static_cast<std::ptrdiff_t>(k * word_class_count), word_class_count,
                 at.begin());
-    uint32_t begin = 0;
-    for (std::size_t i = 0; i < w.ends.size(); ++i) {
-      const uint32_t end = w.ends[i], n = end - begin;
-      destination& d = at[w.classes[i]];
-      if (n > 0) std::memcpy(d.bytes, w.start + begin, n);
+    for (const char* p = w.start; p < w.out;) {
+      uint32_t n;
+      std::memcpy(&n, p, 4);
+      destination& d = at[static_cast<unsigned char>(p[4])];
+      p += piece_words::head;
+      if (n > 0) std::memcpy(d.bytes, p, n);
+      p += n;
       d.bytes += n;
       d.end += n;
       *d.ends++ = d.end;
-      begin = end;
     }
   });
+  // The file's memory, present already, is the index's work space.
+  lex.build_index(threads, {file.data(), file.capacity()});
   file = big_block();
-  lex.build_index(threads);
 
   piece& last = pieces[used - 1];
   if (last.error == 0) return;
