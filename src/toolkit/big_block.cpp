@@ -66,6 +66,11 @@ void big_block::prefault() {
   if (mapped_) ::madvise(data_, capacity_, MADV_POPULATE_WRITE);
 }
 
+void big_block::discard_from(std::size_t offset) {
+  const std::size_t from = round_up(offset, page);
+  if (mapped_ && from < capacity_) ::madvise(data_ + from, capacity_ - from, MADV_DONTNEED);
+}
+
 void big_block::release() noexcept {
   if (mapped_)
     ::munmap(data_, capacity_);

@@ -38,6 +38,9 @@ class big_block {
   char* data() const { return data_; }
   // Makes every page of a large block present and writable now.
   void prefault();
+  // Gives a large block's whole pages from `offset` on back to the system;
+  // they read as zero when next used. A small block keeps its memory.
+  void discard_from(std::size_t offset);
   std::size_t capacity() const { return capacity_; }
 
   // Room for at least `capacity` bytes, the contents kept. The bytes added
