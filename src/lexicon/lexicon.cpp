@@ -201,9 +201,15 @@ class table {
     std::vector<std::size_t> starts, next;
   };
 
-  // Brings the index up to date with every entry.
+  // Brings the index up to date with every entry. A few new entries, as
+  // between the lookups of an import, go in one by one at once.
   void catch_up() const {
-    if (indexed_ == ends_.size()) return;
+    const std::size_t pending = ends_.size() - indexed_;
+    if (pending == 0) return;
+    if (pending < bulk_threshold) {
+      insert_few(pending);
+      return;
+    }
     bulk_space space;
     catch_up(space);
   }
@@ -246,16 +252,11 @@ class table {
   std::size_t begin_catch_up(bulk_job& job, unsigned threads, char* lent = nullptr) const {
     const std::size_t pending = ends_.size() - indexed_;
     if (pending == 0) return 0;
-    // Room for the case that every pending word is new, so that nothing is
-    // rebuilt half way.
-    std::size_t capacity = slots_.empty() ? 16 : slots_.size();
-    while ((distinct_ + pending) * 4 > capacity * 3) capacity *= 2;
-    if (capacity != slots_.size()) rebuild_index(capacity);
     if (pending < bulk_threshold) {
-      for (std::size_t e = indexed_; e < ends_.size(); ++e) insert(e, hash_word(word(e)));
-      indexed_ = ends_.size();
+      insert_few(pending);
       return 0;
     }
+    make_room(pending);
     job.first = indexed_;
     job.pending = pending;
     job.per_region = std::min(region_slots, slots_.size());
@@ -352,6 +353,20 @@ class table {
   };
   static constexpr std::size_t bulk_threshold = 4096;
   static constexpr std::size_t region_slots = 1024;  // 12 KB
+
+  // Room for the case that every pending word is new, so that nothing is
+  // rebuilt half way.
+  void make_room(std::size_t pending) const {
+    std::size_t capacity = slots_.empty() ? 16 : slots_.size();
+    while ((distinct_ + pending) * 4 > capacity * 3) capacity *= 2;
+    if (capacity != slots_.size()) rebuild_index(capacity);
+  }
+
+  void insert_few(std::size_t pending) const {
+    make_room(pending);
+    for (std::size_t e = indexed_; e < ends_.size(); ++e) insert(e, hash_word(word(e)));
+    indexed_ = ends_.size();
+  }
 
   // The slot holding `w`, or the empty slot where it would go.
   slot* find(std::string_view w, uint32_t h) const {
