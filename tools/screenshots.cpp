@@ -1,7 +1,7 @@
 // Writes pictures of the program's own screens (the main menu, the class
-// listing) as SVG files, for the README: the program is driven through the scripted terminal, and the
-// screen model at a key wait is drawn cell by cell in the PC's 16 colours
-// (the same picture of cells as `zorvalen analyse --format svg`).
+// listing) as SVG files, for the README: the program is driven through the scripted terminal, and
+// the screen model at a key wait is drawn cell by cell in the PC's 16 colours (the same picture of
+// cells as `zorvalen analyse --format svg`).
 //
 //   zorvalen-screenshots DATA_FOLDER OUTPUT_FOLDER
 #include <unistd.h>

@@ -19,8 +19,7 @@ int analyse_command_line(const std::vector<std::string>& args, cli_io& io);
 
 // The same with a lexicon that is already loaded and that many callers may
 // share at once (it is only read); --lexicon and --output are refused.
-int analyse_command_line(const std::vector<std::string>& args, cli_io& io,
-                         const lexicon& shared);
+int analyse_command_line(const std::vector<std::string>& args, cli_io& io, const lexicon& shared);
 
 extern const char* const analyse_usage;
 

@@ -4,6 +4,7 @@
 
 #include "shell/analyse_command.h"
 #include "shell/file_commands.h"
+#include "shell/file_names.h"
 #include "shell/listing.h"
 #include "shell/text_file_command.h"
 #include "shell/word_entry.h"
@@ -47,8 +48,8 @@ const std::array<menu_entry, 12> main_menu = {{
     {"  ----------- ", nothing},
     {"  Editar", [](application& a) { return edit_command(a.con(), a.lex()); }},
     {"  ----------- ", nothing},
-    {"  Tutor", [](application& a) { return show_text(a, "analisis.tut"); }},
-    {"  Ajuda  ", [](application& a) { return show_text(a, "analisis.hlp"); }},
+    {"  Tutor", [](application& a) { return show_text(a, tutorial_file_name); }},
+    {"  Ajuda  ", [](application& a) { return show_text(a, help_file_name); }},
     {"  SORTIR", [](application& a) { return a.exit_command(); }},
 }};
 

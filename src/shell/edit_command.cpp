@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shell/file_commands.h"
-#include "shell/lexicon_file_name.h"
+#include "shell/file_names.h"
 #include "toolkit/files.h"
 #include "toolkit/key_reader.h"
 #include "toolkit/text_editor.h"

@@ -1,7 +1,7 @@
 #include "shell/file_commands.h"
 
 #include "lexicon/lexicon_file.h"
-#include "shell/lexicon_file_name.h"
+#include "shell/file_names.h"
 #include "toolkit/cp437.h"
 
 namespace zv {

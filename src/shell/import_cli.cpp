@@ -5,7 +5,7 @@
 #include "shell/cli_lexicon.h"
 #include "shell/cli_parse.h"
 #include "shell/input_lines.h"
-#include "shell/lexicon_file_name.h"
+#include "shell/file_names.h"
 #include "shell/standard_input.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"

@@ -1,6 +1,6 @@
 #include "lexicon/lexicon_file.h"
 #include "shell/file_commands.h"
-#include "shell/lexicon_file_name.h"
+#include "shell/file_names.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
 #include "toolkit/files.h"

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "shell/lexicon_file_name.h"
+#include "shell/file_names.h"
 
 namespace zv {
 
-inline constexpr std::array<const char*, 3> starter_file_names = {lexicon_file_name, "analisis.hlp",
-                                                                  "analisis.tut"};
+inline constexpr std::array<const char*, 3> starter_file_names = {lexicon_file_name, help_file_name,
+                                                                  tutorial_file_name};
 
 // Where the shipped copies are: share/zorvalen beside the bin/ folder of the
 // running program (an installed program), or the source tree's data/ for the

@@ -24,11 +24,7 @@ expect_drawing_cleared() {
 start_program 80 25 vt100
 wait_for VOCABULARI
 expect_start_up_screen
-keys Escape
-wait_for "Estàs segur (s/n): ?"
-keys s
-status=$(wait_exit)
-[ "$status" = 0 ] || fail "TERM=vt100: exit status $status"
+exit_confirmed "TERM=vt100"
 expect_drawing_cleared "TERM=vt100, exit"
 
 start_program 80 25 vt100

@@ -17,10 +17,6 @@ done
 wait_for_flat "calen 80 x 25, n'hi ha 60 x 20."
 zv_tmux resize-window -t zv -x 80 -y 25
 wait_for VOCABULARI
-keys Escape
-wait_for "Estàs segur (s/n): ?"
-keys s
-status=$(wait_exit)
-[ "$status" = 0 ] || fail "exit status $status"
+exit_confirmed
 expect_terminal_given_back
 echo "ok: a resize that comes with a key shows the screen at once"

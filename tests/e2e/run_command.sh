@@ -37,11 +37,7 @@ keys End Up Enter  # "Ajuda"
 wait_for "ZORVALEN:  AJUDA"
 keys Escape
 wait_gone "ZORVALEN:  AJUDA"
-keys Escape
-wait_for "Estàs segur (s/n): ?"
-keys s
-status=$(wait_exit)
-[ "$status" = 0 ] || fail "exit status $status"
+exit_confirmed
 
 # A changed lexicon stays as the user left it.
 printf 'sust("gat")\r\n' >"$home/analisis.len"

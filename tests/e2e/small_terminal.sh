@@ -35,10 +35,6 @@ zv_tmux resize-window -t zv -x 80 -y 25
 wait_for VOCABULARI
 expect_start_up_screen
 
-keys Escape
-wait_for "Estàs segur (s/n): ?"
-keys s
-status=$(wait_exit)
-[ "$status" = 0 ] || fail "exit status $status"
+exit_confirmed
 expect_terminal_given_back
 echo "ok: notice when too small, program goes on when large enough, resizes redraw"

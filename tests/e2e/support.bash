@@ -113,6 +113,17 @@ wait_exit() {
   fail "the program did not end within ${limit}s"
 }
 
+# exit_confirmed [WHAT]: Esc at the main menu, "s" to the question, and the
+# program must end with status 0 (WHAT names the run in the failure).
+exit_confirmed() {
+  local status
+  keys Escape
+  wait_for "Estàs segur (s/n): ?"
+  keys s
+  status=$(wait_exit)
+  [ "$status" = 0 ] || fail "${1:+$1: }exit status $status"
+}
+
 # wait_size WIDTH HEIGHT: until the pane has that size.
 wait_size() {
   local tries
