@@ -9,7 +9,7 @@
 #include "shell/cli_parse.h"
 #include "shell/import_cli.h"
 #include "shell/init_cli.h"
-#include "shell/server/serve_command.h"
+#include "shell/serve_module.h"
 #include "shell/standard_input.h"
 
 namespace zv {
@@ -60,7 +60,7 @@ int run_command(const std::vector<std::string>& args, cli_io& io) {
   if (first == "analyse") return analyse_command_line(rest, io);
   if (first == "import-apertium") return import_apertium_command(rest, io);
   if (first == "init") return init_command(rest, io);
-  if (first == "serve") return serve_command(rest, io);
+  if (first == "serve") return run_serve_module(rest, io);
   if (first == "help") {
     io.out << program_usage;
     return exit_status::ok;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program as installed: `cmake --install` into a temporary prefix gives
-# a program that runs, a manual page that man renders, a completion that
-# completes and an init that copies from share/; `cpack -G DEB` gives a
-# package whose extracted program runs and finds its files.
+# a program that runs, a server module that `serve` loads, a manual page that
+# man renders, a completion that completes and an init that copies from
+# share/; `cpack -G DEB` gives a package whose extracted program runs, serves
+# and finds its files.
 #   installed_tree.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -11,13 +12,57 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# `PROGRAM serve` on a free loopback port with the lexicon LEXICON: it
+# starts, answers the health request and ends cleanly on SIGTERM.
+serves() {
+  local program=$1 lexicon=$2 out=$work/serve.out log=$work/serve.log port="" answer="" status=0
+  "$program" serve --port 0 --lexicon "$lexicon" --folder "$work/sessions" >"$out" 2>"$log" &
+  local pid=$!
+  for ((i = 0; i < 200; i++)); do
+    port=$(sed -n 's|^ZORVALEN: http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$out")
+    [ -z "$port" ] && kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -n "$port" ]; then
+    answer=$(timeout 10 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port
+      printf 'GET /api/health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
+      cat <&3") || true
+  fi
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" || status=$?
+  [ -n "$port" ] || fail "$program serve did not start: $(cat "$log")"
+  grep -qF '"status":"ok"' <<<"$answer" || fail "$program serve did not answer /api/health: $answer"
+  [ "$status" = 0 ] || fail "$program serve ended with status $status on SIGTERM"
+}
+
+# The HTTP library and the TLS libraries under it are the server module's
+# alone: the program itself starts without them.
+no_server_libraries() {
+  ! ldd "$1" | grep -E 'libcpp-httplib|libssl|libcrypto' ||
+    fail "$1 links the server's libraries"
+}
+
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for path in bin/zorvalen share/zorvalen/analisis.len share/zorvalen/analisis.hlp \
+for path in bin/zorvalen lib/zorvalen/zorvalen-serve.so share/zorvalen/analisis.len share/zorvalen/analisis.hlp \
   share/zorvalen/analisis.tut share/man/man1/zorvalen.1 share/bash-completion/completions/zorvalen; do
   [ -e "$prefix/$path" ] || fail "not installed: $path"
 done
 [ "$("$prefix/bin/zorvalen" --version)" = "zorvalen $version" ] || fail "--version"
+no_server_libraries "$prefix/bin/zorvalen"
+serves "$prefix/bin/zorvalen" "$prefix/share/zorvalen/analisis.len"
+
+# A program without its module runs every other command, and says in one
+# line why it cannot serve.
+mkdir "$work/alone"
+cp "$prefix/bin/zorvalen" "$work/alone/"
+[ "$("$work/alone/zorvalen" --version)" = "zorvalen $version" ] || fail "--version alone"
+status=0
+"$work/alone/zorvalen" serve --help >"$work/alone.out" 2>"$work/alone.err" || status=$?
+[ "$status" = 2 ] || fail "serve without its module ended with status $status"
+[ ! -s "$work/alone.out" ] && [ "$(wc -l <"$work/alone.err")" = 1 ] &&
+  grep -q '^zorvalen serve: cannot find zorvalen-serve.so' "$work/alone.err" ||
+  fail "serve without its module said: $(cat "$work/alone.out" "$work/alone.err")"
 
 # The manual page renders without a warning and names every command,
 # option, key table, file and exit status.
@@ -56,6 +101,9 @@ dpkg-deb -f "$deb" Package Version Depends | grep -q "^Version: $version" || fai
 dpkg-deb -x "$deb" "$work/extracted"
 [ "$("$work/extracted/usr/bin/zorvalen" --version)" = "zorvalen $version" ] ||
   fail "the packaged program does not run"
+[ -f "$work/extracted/usr/lib/zorvalen/zorvalen-serve.so" ] || fail "the package lacks the server module"
+no_server_libraries "$work/extracted/usr/bin/zorvalen"
+serves "$work/extracted/usr/bin/zorvalen" "$work/extracted/usr/share/zorvalen/analisis.len"
 mkdir "$work/from-package"
 (cd "$work/from-package" && "$work/extracted/usr/bin/zorvalen" init >/dev/null)
 cmp -s "$work/extracted/usr/share/zorvalen/analisis.len" "$work/from-package/analisis.len" ||
