@@ -73,7 +73,7 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/zo
 for text in 'ZORVALEN(1)' 'zorvalen analyse' 'zorvalen import-apertium' 'zorvalen init' \
   --lexicon --format --screen --all --text --output --help --version \
   'Menus' 'Sentence line' 'Editor (Editar) and viewer' 'Terminal keys' \
-  analisis.len analisis.bak analisis.hlp analisis.tut share/zorvalen \
+  analisis.len analisis.bak analisis.hlp analisis.tut share/zorvalen zorvalen-serve.so \
   'EXIT STATUS' NO_COLOR ZORVALEN_KEY_ECHO; do
   grep -qF -- "$text" "$page" || fail "the manual page lacks $text"
 done
