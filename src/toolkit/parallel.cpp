@@ -1,6 +1,8 @@
 #include "toolkit/parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +23,30 @@ namespace {
 // The pool is never destroyed and its threads are detached: at the end of
 // the program they are waiting, and end with it; nothing joins them while
 // static objects are being destroyed.
+//
+// Its threads are started with every signal but the faults blocked, so that
+// the signals sent to the process (a stop, a resize, a terminal hang-up)
+// still reach the threads that wait for them or clean up after them, never
+// a worker that happens to be idle.
+// While it lives, threads started by this one begin with every signal
+// blocked but those that a fault raises in the faulting thread itself.
+class signals_held_for_new_threads {
+ public:
+  signals_held_for_new_threads() {
+    sigset_t held;
+    sigfillset(&held);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+      sigdelset(&held, fault);
+    pthread_sigmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~signals_held_for_new_threads() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  signals_held_for_new_threads(const signals_held_for_new_threads&) = delete;
+  signals_held_for_new_threads& operator=(const signals_held_for_new_threads&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
 class worker_pool {
  public:
   static worker_pool& instance() {
@@ -35,12 +61,15 @@ class worker_pool {
     if (!turn.owns_lock()) return false;
     {
       const std::lock_guard<std::mutex> hold(lock_);
-      while (workers_ < helpers) {
-        try {
-          std::thread([this] { serve(); }).detach();
-          ++workers_;
-        } catch (...) {
-          break;  // fewer helpers; this thread still does the work
+      if (workers_ < helpers) {
+        const signals_held_for_new_threads held;
+        while (workers_ < helpers) {
+          try {
+            std::thread([this] { serve(); }).detach();
+            ++workers_;
+          } catch (...) {
+            break;  // fewer helpers; this thread still does the work
+          }
         }
       }
       task_ = &task;

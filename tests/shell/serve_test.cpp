@@ -645,6 +645,29 @@ TEST_P(ServeEnding, TheSignalEndsTheServerCleanlyDuringRequests) {
   EXPECT_FALSE(fs::exists(s.sessions_folder()) && !fs::is_empty(s.sessions_folder()));
 }
 
+// A lexicon large enough to be loaded on every core: the loader's threads
+// must leave the stop signals to the thread that waits for them.
+TEST_P(ServeEnding, TheSignalEndsTheServerCleanlyAfterALargeLexicon) {
+  zv::testing::temp_folder folder;
+  copy_starter_files(folder.path());
+  {
+    std::ofstream lexicon(folder.path() / "analisis.len", std::ios::binary | std::ios::app);
+    for (int i = 0; i < 100000; ++i) lexicon << "adj(\"gran" << i << "\")\r\n";
+  }
+  ASSERT_GT(fs::file_size(folder.path() / "analisis.len"), std::uintmax_t{1} << 20);
+  for (int round = 0; round < 3; ++round) {
+    zv::testing::served_program program(
+        ZV_BINARY, folder.path(),
+        {"--lexicon", "analisis.len", "--folder", (folder.path() / "sessions").string()});
+    program.signal(GetParam());
+    EXPECT_EQ(program.wait_exit(std::chrono::seconds(15)), std::optional<int>(0))
+        << "round " << round << "\n"
+        << program.log();
+    EXPECT_FALSE(fs::exists(folder.path() / "sessions") &&
+                 !fs::is_empty(folder.path() / "sessions"));
+  }
+}
+
 TEST(Serve, ASecondServerOnTheSamePortDoesNotStart) {
   served s;
   zv::testing::temp_folder other;

@@ -1,9 +1,14 @@
 #include "toolkit/parallel.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace zv {
@@ -44,6 +49,32 @@ TEST(RunInParallel, CallFromATaskRunsItsTasksToo) {
   run_in_parallel(4, 4,
                   [&](std::size_t) { run_in_parallel(4, 10, [&](std::size_t) { ++inner; }); });
   EXPECT_EQ(inner.load(), 40);
+}
+
+// Signals sent to the process must reach the threads that wait for them
+// (a server's stop, a terminal's resize), not an idle worker.
+TEST(RunInParallel, WorkersTakeNoSignalsMeantForTheProgram) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::mutex lock;
+  std::atomic<int> workers_seen{0};
+  int open_to_signals = 0;
+  run_in_parallel(4, 8, [&](std::size_t) {
+    if (std::this_thread::get_id() == caller) {
+      // Leave the other tasks to the workers (for ten seconds at most).
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (workers_seen == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+      return;
+    }
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    const std::lock_guard<std::mutex> hold(lock);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGPIPE, SIGUSR1})
+      if (!sigismember(&mask, sig)) ++open_to_signals;
+    ++workers_seen;
+  });
+  EXPECT_GT(workers_seen, 0) << "no task ran on a worker";
+  EXPECT_EQ(open_to_signals, 0);
 }
 
 TEST(CoreCount, AtLeastOne) { EXPECT_GE(core_count(), 1u); }

@@ -87,6 +87,17 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
   }
   if (child) return run_session_child();
 
+  // SIGTERM and SIGINT are taken by one thread that waits for them; every
+  // other thread, the lexicon loader's among them, inherits them blocked; a
+  // stop that comes during the load waits for that thread. A client gone away
+  // mid-answer is an error of that write, not the end of the server.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
   lexicon lex;
   if (!load_lexicon_for_cli(lex, lexicon_path, io.err)) return exit_status::failure;
   // Lookups of an indexed lexicon only read it, so requests share it freely.
@@ -106,16 +117,6 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
     io.err << "zorvalen serve: cannot make the folder " << folder << "\n";
     return exit_status::failure;
   }
-
-  // SIGTERM and SIGINT are taken by one thread that waits for them; every
-  // other thread, started below, inherits them blocked. A client gone away
-  // mid-answer is an error of that write, not the end of the server.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGTERM);
-  sigaddset(&stop_signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
 
   int status = exit_status::ok;
   {
