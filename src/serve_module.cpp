@@ -6,14 +6,14 @@
 #include <type_traits>
 
 #include "shell/server/serve_command.h"
-#include "zv_version.h"
+#include "shell/version.h"
 
 extern "C" __attribute__((visibility("default"))) int zorvalen_serve_entry_1(
     const char* version, const std::vector<std::string>& args, zv::cli_io& io) {
   // The strings and streams passed in are laid out as the program's build
   // made them; a module of another version may not agree.
-  if (std::strcmp(version, zv_version) != 0) {
-    io.err << "zorvalen serve: the server module is of version " << zv_version
+  if (std::strcmp(version, zv::program_version()) != 0) {
+    io.err << "zorvalen serve: the server module is of version " << zv::program_version()
            << ", the program of " << version << "\n";
     return zv::exit_status::failure;
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zv_version.h"
+#include "shell/version.h"
 
 namespace zv {
 
@@ -31,7 +31,7 @@ std::optional<int> parse_command(CLI::App& app, const std::vector<std::string>& 
     return exit_status::ok;
   }
   if (app.count("--version") > 0) {
-    io.out << "zorvalen " << zv_version << '\n';
+    io.out << "zorvalen " << program_version() << '\n';
     return exit_status::ok;
   }
   return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "zv_version.h"
+#include "shell/version.h"
 
 #ifndef ZV_SERVE_MODULE_DIR
 #define ZV_SERVE_MODULE_DIR "../lib/zorvalen"
@@ -46,7 +46,7 @@ int run_serve_module(const std::vector<std::string>& args, cli_io& io) {
     io.err << "zorvalen serve: " << module.string() << " is not a server of this program\n";
     return exit_status::failure;
   }
-  return entry(zv_version, args, io);
+  return entry(program_version(), args, io);
 }
 
 }  // namespace zv

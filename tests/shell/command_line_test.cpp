@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "shell/server/serve_command.h"
 #include "support/temp_folder.h"
 #include "toolkit/cp437.h"
 
@@ -23,7 +24,12 @@ command_result run(const std::vector<std::string>& args, const std::string& inpu
   std::ostringstream out, err;
   cli_io io{in, out, err, false};
   command_result r;
-  r.status = run_command(args, io);
+  // The program loads serve from its module beside it; this test program
+  // has the server linked in and calls it directly.
+  if (!args.empty() && args.front() == "serve")
+    r.status = serve_command(std::vector<std::string>(args.begin() + 1, args.end()), io);
+  else
+    r.status = run_command(args, io);
   r.out = out.str();
   r.err = err.str();
   return r;
@@ -47,9 +53,9 @@ TEST(CommandLine, HelpAndVersion) {
     const command_result r = run({help});
     EXPECT_EQ(r.status, 0) << help;
     EXPECT_NE(r.out.find("Usage: zorvalen"), std::string::npos) << help;
-    for (const char* usage :
-         {"zorvalen analyse [OPTION ...] [SENTENCE ...]",
-          "zorvalen import-apertium [--lexicon FILE]", "zorvalen init [FOLDER]"})
+    for (const char* usage : {"zorvalen analyse [OPTION ...] [SENTENCE ...]",
+                              "zorvalen import-apertium [--lexicon FILE]", "zorvalen init [FOLDER]",
+                              "zorvalen serve [--host ADDRESS]"})
       EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
     EXPECT_EQ(r.err, "");
   }
@@ -57,11 +63,15 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out, std::string("zorvalen ") + ZV_VERSION + "\n");
 
-  for (const char* command : {"analyse", "import-apertium", "init"}) {
+  for (const char* command : {"analyse", "import-apertium", "init", "serve"}) {
     for (const char* help : {"--help", "-h"}) {
       const command_result r = run({command, help});
       EXPECT_EQ(r.status, 0) << command;
       EXPECT_EQ(r.out.rfind(std::string("Usage: zorvalen ") + command, 0), 0u) << r.out;
+      EXPECT_EQ(r.err, "") << command;
+      // The options for tests stay out of the usage.
+      EXPECT_EQ(r.out.find("--idle-seconds"), std::string::npos) << command;
+      EXPECT_EQ(r.out.find("--terminal-child"), std::string::npos) << command;
     }
     const command_result version = run({command, "--version"});
     EXPECT_EQ(version.status, 0) << command;
@@ -90,6 +100,17 @@ TEST(CommandLine, BadArgumentsExitWithTwoAndOneLineOfError) {
       {"import-apertium", "--format", "json"},
       {"init", "a", "b"},
       {"init", "--force"},
+      {"serve", "--port"},
+      {"serve", "--port", "65536"},
+      {"serve", "--port=http"},
+      {"serve", "--sessions", "-1"},
+      {"serve", "--sessions=257"},
+      {"serve", "--idle-seconds", "0"},
+      {"serve", "--terminal-child=yes"},
+      {"serve", "--help=yes"},
+      {"serve", "--hots", "::1"},
+      {"serve", "--po", "80"},  // no abbreviations
+      {"serve", "extra"},
   };
   for (const std::vector<std::string>& args : cases) {
     const command_result r = run(args);

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +11,7 @@
 
 #include "shell/app.h"
 #include "shell/cli_lexicon.h"
+#include "shell/cli_parse.h"
 #include "shell/server/web_server.h"
 #include "shell/server/web_sessions.h"
 #include "shell/starter_files.h"
@@ -57,34 +57,36 @@ std::string url_of(const std::string& host, int port) {
 
 }  // namespace
 
+const char* const serve_usage =
+    "Usage: zorvalen serve [--host ADDRESS] [--port N] [--lexicon FILE] [--sessions N]\n"
+    "                      [--folder DIR]\n"
+    "Serves the analysis as JSON, SVG and text, a page for it and the whole program\n"
+    "in the browser, until SIGTERM or SIGINT; prints the address to open first.\n"
+    "\n"
+    "  --host ADDRESS   the address to listen on (default: 127.0.0.1)\n"
+    "  --port N         the port, 0 to 65535 (default: 8437; 0 takes a free one)\n"
+    "  --lexicon FILE   the lexicon to serve (default: analisis.len)\n"
+    "  --sessions N     interactive sessions at once, 0 to 256 (default: 8)\n"
+    "  --folder DIR     the folder for the sessions' own folders (default: a\n"
+    "                   temporary one, removed at the end)\n"
+    "  -h, --help       show this text;  --version  show the version\n";
+
 int serve_command(const std::vector<std::string>& args, cli_io& io) {
-  CLI::App app("Serves the analysis, its page and the interactive program over HTTP.",
-               "zorvalen serve");
+  CLI::App app("", "zorvalen serve");
+  set_up_command(app);
   std::string host = "127.0.0.1", lexicon_path = lexicon_file_name, folder;
   int port = 8437, max_sessions = 8, idle_seconds = 30 * 60;
   bool child = false;
-  app.add_option("--host", host, "address to listen on (default 127.0.0.1)");
-  app.add_option("--port", port, "port (default 8437; 0 takes a free one)")
-      ->check(CLI::Range(0, 65535));
-  app.add_option("--lexicon", lexicon_path, "lexicon file (default analisis.len)");
-  app.add_option("--sessions", max_sessions, "interactive sessions at once (default 8)")
-      ->check(CLI::Range(0, 256));
-  app.add_option("--folder", folder,
-                 "folder for the sessions' working folders (default: a temporary one)");
-  // For tests: a session's idle limit in seconds; and the mode of a
-  // session's child process.
+  app.add_option("--host", host);
+  app.add_option("--port", port)->check(CLI::Range(0, 65535));
+  app.add_option("--lexicon", lexicon_path);
+  app.add_option("--sessions", max_sessions)->check(CLI::Range(0, 256));
+  app.add_option("--folder", folder);
+  // For tests, left out of the usage: a session's idle limit in seconds;
+  // and the mode of a session's child process.
   app.add_option("--idle-seconds", idle_seconds)->group("")->check(CLI::Range(1, 24 * 3600));
   app.add_flag("--terminal-child", child)->group("");
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    io.out << app.help();
-    return exit_status::ok;
-  } catch (const CLI::ParseError& e) {
-    io.err << "zorvalen serve: " << e.what() << "\nTry 'zorvalen serve --help'.\n";
-    return exit_status::failure;
-  }
+  if (const auto status = parse_command(app, args, serve_usage, io)) return *status;
   if (child) return run_session_child();
 
   // SIGTERM and SIGINT are taken by one thread that waits for them; every

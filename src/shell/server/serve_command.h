@@ -10,6 +10,8 @@
 
 namespace zv {
 
+extern const char* const serve_usage;
+
 // `args` are the arguments after "serve".
 int serve_command(const std::vector<std::string>& args, cli_io& io);
 

@@ -13,7 +13,7 @@
 #include "shell/server/analyse_api.h"
 #include "shell/server/web_pages.h"
 #include "shell/server/web_screen.h"
-#include "zv_version.h"
+#include "shell/version.h"
 
 namespace zv {
 namespace {
@@ -164,7 +164,7 @@ void web_server::add_routes() {
       {{"GET", [this](const httplib::Request&, httplib::Response& res, const std::smatch&) {
           answer_json(res, 200,
                       {{"status", "ok"},
-                       {"version", zv_version},
+                       {"version", program_version()},
                        {"sessions", sessions_.open_count()},
                        {"max_sessions", sessions_.max_sessions()}});
         }}});
