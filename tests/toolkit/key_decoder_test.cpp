@@ -82,6 +82,34 @@ TEST(KeyDecoder, EscBeforeAKeyThatNcursesDecodedIsAltWithIt) {
   EXPECT_EQ(shown(out), "0 255 0 72");
 }
 
+// The terminal back end feeds what ncurses could not join a character at a
+// time, however far apart the pieces came: between them the decoder holds
+// the start back as a sequence still coming, and the last piece gives the
+// one key.
+TEST(KeyDecoder, ASequenceFedInPiecesGivesOneKey) {
+  const struct {
+    std::string head, tail;
+    const char* what;
+    std::string codes;
+  } cases[] = {
+      {"\x1b[", "1;2P", "Shift-F1", "0 84"},
+      {"\x1b[1;", "5D", "Ctrl-Left", "0 115"},
+      {"\x1bO", "P", "F1", "0 59"},
+      {"\x1b[2", "4~", "F12", "0 134"},
+  };
+  for (const auto& c : cases) {
+    key_decoder decoder(bound_sequences());
+    std::vector<pc_key> out;
+    for (const char b : c.head) decoder.feed(static_cast<uint8_t>(b), out);
+    EXPECT_EQ(decoder.waiting(), key_decoder::wait::in_sequence) << c.what;
+    EXPECT_EQ(shown(out), "") << c.what;
+    for (const char b : c.tail) decoder.feed(static_cast<uint8_t>(b), out);
+    decoder.feed('z', out);  // the next keystroke is a key of its own
+    EXPECT_EQ(shown(out), c.codes + " 122") << c.what;
+    EXPECT_EQ(decoder.waiting(), key_decoder::wait::none) << c.what;
+  }
+}
+
 TEST(KeyDecoder, TheTerminalsOwnSequencesJoinTheTable) {
   const auto own = [](const std::string& capability) -> std::optional<std::string> {
     if (capability == "kf1") return "\x1bOq";

@@ -305,18 +305,12 @@ TEST_P(through_ncurses, EscAloneIsEscAndTwoEscsAreTwo) {
   EXPECT_EQ(shown(codes_of("\033\033", 2)), "27 27");
 }
 
-// tmux now and then writes the Esc of a key apart from the rest, later
-// than the escape delay; the key must still arrive whole.
-TEST_P(through_ncurses, SequencesInPiecesArriveWhole) {
-  const auto in_pieces = [&](const std::string& head, const std::string& tail) {
-    EXPECT_EQ(write(fds_[1], head.data(), head.size()), static_cast<ssize_t>(head.size()));
-    usleep(60 * 1000);
-    return codes_of(tail + "z", 3);
-  };
-  EXPECT_EQ(shown(in_pieces("\033[", "1;2P")), "0 84 122") << "Shift-F1";
-  EXPECT_EQ(shown(in_pieces("\033[1;", "5D")), "0 115 122") << "Ctrl-Left";
-  EXPECT_EQ(shown(in_pieces("\033O", "P")), "0 59 122") << "F1";
-  // Alt-O and Alt-[ with nothing behind them.
+// "Esc O" and "Esc [" with nothing behind them are Alt-O and Alt-[. A key
+// whose sequence reaches ncurses in pieces further apart than the escape
+// delay (tmux now and then writes the Esc apart from the rest) comes to the
+// key decoder a character at a time; KeyDecoder.ASequenceFedInPiecesGivesOneKey
+// (key_decoder_test.cpp) holds the pieces apart deterministically.
+TEST_P(through_ncurses, EscOAndEscBracketAloneAreAltKeys) {
   EXPECT_EQ(shown(codes_of("\033O", 2)), "0 24");
   EXPECT_EQ(shown(codes_of("\033[", 2)), "0 26");
 }
