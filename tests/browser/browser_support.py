@@ -3,6 +3,7 @@
 chromedriver with a profile of its own."""
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -24,7 +25,12 @@ def need_browser():
         sys.exit(SKIP)
 
 
-def eventually(check, seconds=15.0):
+# The bound of every wait: generous, since the sanitized build on a machine
+# of two cores is many times slower; a wait that succeeds ends at once.
+DEADLINE = 60.0
+
+
+def eventually(check, seconds=DEADLINE):
     """Polls `check` until it gives something true, for a bounded time."""
     end = time.monotonic() + seconds
     while True:
@@ -32,6 +38,22 @@ def eventually(check, seconds=15.0):
         if value or time.monotonic() > end:
             return value
         time.sleep(0.05)
+
+
+def first_line(fd, seconds):
+    """The first line written to the pipe `fd`, or what came of it before the
+    writer ended it or `seconds` passed."""
+    end = time.monotonic() + seconds
+    line = b""
+    while not line.endswith(b"\n"):
+        left = end - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            break
+        byte = os.read(fd, 1)  # nothing past the line is taken from the pipe
+        if not byte:
+            break
+        line += byte
+    return line.decode(errors="replace")
 
 
 class Server:
@@ -44,7 +66,7 @@ class Server:
             [program, "serve", "--port", "0", "--lexicon", "analisis.len",
              "--folder", os.path.join(self.folder, "sessions"), *extra],
             cwd=self.folder, stdout=subprocess.PIPE, stderr=self.log)
-        line = self.process.stdout.readline().decode()
+        line = first_line(self.process.stdout.fileno(), DEADLINE)
         found = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
         if not found:
             raise RuntimeError("the server did not start: " + line)
@@ -53,7 +75,7 @@ class Server:
     def close(self):
         self.process.send_signal(signal.SIGTERM)
         try:
-            self.process.wait(timeout=15)
+            self.process.wait(timeout=DEADLINE)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
