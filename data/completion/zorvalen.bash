@@ -7,7 +7,7 @@ _zorvalen() {
   prev=${COMP_WORDS[COMP_CWORD - 1]}
   command=${COMP_WORDS[1]}
   if [ "$COMP_CWORD" -eq 1 ]; then
-    mapfile -t COMPREPLY < <(compgen -W 'analyse import-apertium init --help --version' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'analyse import-apertium init serve --help --version' -- "$cur")
     return
   fi
   case $prev in
@@ -15,12 +15,16 @@ _zorvalen() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
-    --output)
+    --output | --folder)
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
     --format)
       mapfile -t COMPREPLY < <(compgen -W 'text brackets json svg' -- "$cur")
+      return
+      ;;
+    --host | --port | --sessions)
+      COMPREPLY=()  # a value of the user's own
       return
       ;;
   esac
@@ -40,6 +44,10 @@ _zorvalen() {
       else
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       fi
+      ;;
+    serve)
+      mapfile -t COMPREPLY < <(compgen -W '--host --port --lexicon --sessions --folder --help
+        --version' -- "$cur")
       ;;
   esac
 }

@@ -71,18 +71,22 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/zo
   >"$page" 2>"$work/man.err"
 [ ! -s "$work/man.err" ] || fail "man warns: $(cat "$work/man.err")"
 for text in 'ZORVALEN(1)' 'zorvalen analyse' 'zorvalen import-apertium' 'zorvalen init' \
-  --lexicon --format --screen --all --text --output --help --version \
+  'zorvalen serve' --lexicon --format --screen --all --text --output --help --version \
+  --host --port --sessions --folder /pantalla /api/analyse /api/health \
   'Menus' 'Sentence line' 'Editor (Editar) and viewer' 'Terminal keys' \
   analisis.len analisis.bak analisis.hlp analisis.tut share/zorvalen zorvalen-serve.so \
   'EXIT STATUS' NO_COLOR ZORVALEN_KEY_ECHO; do
   grep -qF -- "$text" "$page" || fail "the manual page lacks $text"
 done
 
-# The completion offers the commands and the formats.
+# The completion offers the commands, the formats and serve's options.
 completions=$(bash -c "source '$prefix/share/bash-completion/completions/zorvalen'
   COMP_WORDS=(zorvalen i); COMP_CWORD=1; _zorvalen; echo \"\${COMPREPLY[*]}\"
-  COMP_WORDS=(zorvalen analyse --format s); COMP_CWORD=3; _zorvalen; echo \"\${COMPREPLY[*]}\"")
-[ "$completions" = $'import-apertium init\nsvg' ] || fail "completion gave: $completions"
+  COMP_WORDS=(zorvalen s); COMP_CWORD=1; _zorvalen; echo \"\${COMPREPLY[*]}\"
+  COMP_WORDS=(zorvalen analyse --format s); COMP_CWORD=3; _zorvalen; echo \"\${COMPREPLY[*]}\"
+  COMP_WORDS=(zorvalen serve --); COMP_CWORD=2; _zorvalen; echo \"\${COMPREPLY[*]}\"")
+[ "$completions" = $'import-apertium init\nserve\nsvg\n--host --port --lexicon --sessions --folder --help --version' ] ||
+  fail "completion gave: $completions"
 
 # init copies from share/, wherever the prefix is.
 mkdir "$work/folder"
