@@ -3,17 +3,23 @@
 // input that is closed or a folder, two imports at once, readers during
 // imports, a signal in the middle of a save, and one huge input line.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -249,44 +255,140 @@ TEST(BackToBackImports, ReadersAlwaysFindTheLexicon) {
             (std::set<std::string>{"analisis.len", "analisis.bak", "input"}));
 }
 
-// Waits for the import to create its temporary file, stops it there and
-// hands it `sig`; gives the outcome, or nothing when the save was over
-// before the stop. The lexicon is large enough that writing it takes far
-// longer than the test takes to wake up and stop the import.
-std::optional<process_outcome> signal_during_save(const std::filesystem::path& dir,
-                                                  const std::string& stream_path, int sig) {
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  if (watch < 0 || ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0) return std::nullopt;
-  program_process import({{"import-apertium"}, input::file, stream_path});
-  std::string temporary;
-  alignas(inotify_event) char events[4096];
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (temporary.empty() && std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{watch, POLLIN, 0};
-    if (::poll(&ready, 1, 1000) <= 0) continue;
-    const ssize_t n = ::read(watch, events, sizeof events);
-    for (char* p = events; n > 0 && p < events + n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(p);
-      if (e->len > 0 && std::string(e->name).starts_with("analisis.len.~")) temporary = e->name;
-      p += sizeof(inotify_event) + e->len;
+// Kills a process at a deadline unless let off before it. It goes through
+// the process's own descriptor, so that a number already reaped and given
+// to another process is never hit.
+class deadline_guard {
+ public:
+  deadline_guard(pid_t pid, std::chrono::milliseconds limit)
+      : pidfd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))), thread_([this, limit] {
+          std::unique_lock lock(mutex_);
+          if (cv_.wait_for(lock, limit, [this] { return off_; })) return;
+          fired_ = true;
+          ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+        }) {}
+  ~deadline_guard() {
+    {
+      const std::lock_guard lock(mutex_);
+      off_ = true;
     }
+    cv_.notify_one();
+    thread_.join();
+    if (pidfd_ >= 0) ::close(pidfd_);
   }
-  ::close(watch);
-  ::kill(import.pid(), SIGSTOP);
-  int status = 0;
-  ::waitpid(import.pid(), &status, WUNTRACED);
-  if (!WIFSTOPPED(status)) {
-    import.reaped();
-    return std::nullopt;
+  deadline_guard(const deadline_guard&) = delete;
+  deadline_guard& operator=(const deadline_guard&) = delete;
+
+  bool fired() {
+    const std::lock_guard lock(mutex_);
+    return fired_;
   }
-  if (temporary.empty() || !std::filesystem::exists(dir / temporary)) {
-    ::kill(import.pid(), SIGCONT);
-    import.wait();
-    return std::nullopt;
+
+ private:
+  int pidfd_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool off_ = false, fired_ = false;
+  std::thread thread_;
+};
+
+// Whether the system call `nr` is one that opens (and may create) a file.
+bool opens_a_file(std::uint64_t nr) {
+  for (const long opening : {
+#ifdef SYS_open
+           long{SYS_open},
+#endif
+#ifdef SYS_creat
+           long{SYS_creat},
+#endif
+#ifdef SYS_openat2
+           long{SYS_openat2},
+#endif
+           long{SYS_openat}})
+    if (nr == static_cast<std::uint64_t>(opening)) return true;
+  return false;
+}
+
+// Whether the descriptor `fd` of `pid` is open on the import's temporary file.
+bool is_temporary_file(pid_t pid, std::int64_t fd) {
+  std::error_code failed;
+  const std::filesystem::path open_on = std::filesystem::read_symlink(
+      "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), failed);
+  return !failed && open_on.filename().string().starts_with("analisis.len.~");
+}
+
+struct stopped_save {
+  enum class end { signalled, save_missed, timed_out, no_tracing } how = end::save_missed;
+  process_outcome outcome;
+  std::string why;  // for no_tracing
+};
+
+// Starts the import with its main thread, the one that saves, traced from
+// its start, system call by system call. Once the call that creates the
+// temporary file has returned, `sig` is sent at the thread's next system
+// call and the trace let go: the signal is then pending while the save has
+// its whole file still to write, long before it could rename anything. The
+// loader's worker threads are not traced. Signals meant for the thread pass
+// on as they came. All of it within one deadline, however the program
+// behaves.
+stopped_save signal_during_save(const std::string& stream_path, int sig) {
+  constexpr auto limit = 30s;
+  program_process import({{"import-apertium"}, input::file, stream_path});
+  const pid_t pid = import.pid();
+  stopped_save result;
+  if (::ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC) != 0) {
+    result.how = stopped_save::end::no_tracing;
+    result.why = std::string("cannot trace the program: ") + std::strerror(errno);
+    return result;  // the process is killed with `import`
   }
-  ::kill(import.pid(), sig);
-  ::kill(import.pid(), SIGCONT);
-  return import.wait(30s);
+  deadline_guard guard(pid, limit);
+  ::ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr);  // its first stop: from here on, by call
+  std::uint64_t entered = ~std::uint64_t{0};          // the call it is in, if known
+  bool created = false;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, __WALL) != pid) {
+      if (errno == EINTR) continue;
+      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+      return result;
+    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      import.reaped();
+      // Otherwise the save was over, or never came, before the stop.
+      if (guard.fired()) result.how = stopped_save::end::timed_out;
+      return result;
+    }
+    const int stop = WSTOPSIG(status);
+    const int event = status >> 16;
+    int passed_on = 0;
+    if (stop == (SIGTRAP | 0x80)) {
+      if (created) {
+        ::kill(pid, sig);
+        ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+        break;
+      }
+      __ptrace_syscall_info info{};
+      if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) {
+        result.how = stopped_save::end::no_tracing;
+        result.why = std::string("cannot see the program's system calls: ") + std::strerror(errno);
+        return result;
+      }
+      if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+        entered = info.entry.nr;
+      } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
+        created = opens_a_file(entered) && info.exit.is_error == 0 &&
+                  is_temporary_file(pid, info.exit.rval);
+        entered = ~std::uint64_t{0};
+      }
+    } else if (event == 0) {
+      passed_on = stop;  // a signal on its way to the thread
+    }
+    // Otherwise the first stop, the exec, or a group stop: nothing to hand on.
+    ::ptrace(PTRACE_SYSCALL, pid, nullptr, passed_on);
+  }
+  result.how = stopped_save::end::signalled;
+  result.outcome = import.wait(limit);
+  return result;
 }
 
 TEST(SignalDuringASave, LeavesNoTemporaryFileAndTheOldLexiconWhole) {
@@ -297,13 +399,14 @@ TEST(SignalDuringASave, LeavesNoTemporaryFileAndTheOldLexiconWhole) {
     std::filesystem::create_directory("input");
     const std::string stream = (folder.path() / "input" / "words").string();
     std::ofstream(stream, std::ios::binary) << noun_stream('s', 100);
-    std::optional<process_outcome> run;
-    for (int attempt = 0; attempt < 5 && !run; ++attempt) {
-      folder.write("analisis.len", large_lexicon);  // as if the last attempt had not saved
-      std::filesystem::remove("analisis.bak");
-      run = signal_during_save(folder.path(), stream, sig);
-    }
-    ASSERT_TRUE(run) << "every save was over before it could be stopped";
+    folder.write("analisis.len", large_lexicon);
+    const stopped_save stopped = signal_during_save(stream, sig);
+    if (stopped.how == stopped_save::end::no_tracing) GTEST_SKIP() << stopped.why;
+    ASSERT_NE(stopped.how, stopped_save::end::timed_out) << strsignal(sig);
+    ASSERT_EQ(stopped.how, stopped_save::end::signalled)
+        << strsignal(sig) << ": the import ended without creating its temporary file";
+    const process_outcome* run = &stopped.outcome;
+    ASSERT_FALSE(run->timed_out) << strsignal(sig);
     EXPECT_FALSE(run->exited) << strsignal(sig);
     EXPECT_EQ(run->status, sig) << strsignal(sig);
     EXPECT_TRUE(folder.read("analisis.len") == large_lexicon) << strsignal(sig);
