@@ -10,7 +10,7 @@ list="$here/deps-${1:?usage: install-deps.sh build|test}.txt"
 need=()
 while read -r package _; do
   case "$package" in '' | '#'*) continue ;; esac
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+  [ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" = "install ok installed" ] ||
     need+=("$package")
 done <"$list"
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zv {
 namespace {
@@ -56,7 +57,7 @@ class worker_pool {
 
   // False when the pool is busy with another call.
   bool run(unsigned helpers, std::size_t count, const std::function<void(std::size_t)>& task) {
-    if (on_worker_) return false;
+    if (is_worker()) return false;
     std::unique_lock<std::mutex> turn(turn_, std::try_to_lock);
     if (!turn.owns_lock()) return false;
     {
@@ -94,9 +95,9 @@ class worker_pool {
 
  private:
   void serve() {
-    on_worker_ = true;
     uint64_t seen = 0;
     std::unique_lock<std::mutex> hold(lock_);
+    worker_ids_.push_back(std::this_thread::get_id());
     for (;;) {
       wake_.wait(hold, [&] { return open_ && generation_ != seen && joined_ < wanted_; });
       seen = generation_;
@@ -136,10 +137,18 @@ class worker_pool {
   std::size_t wanted_ = 0, joined_ = 0, active_ = 0;
   bool open_ = false;
   uint64_t generation_ = 0;
-  static thread_local bool on_worker_;
-};
+  // The pool's own threads, to know a call made from one of its tasks. A
+  // list rather than a thread_local flag: the server module's copy of the
+  // pool would then hold dynamic TLS in threads that never end, which the
+  // leak checker's stop of every thread at exit cannot walk.
+  std::vector<std::thread::id> worker_ids_;
 
-thread_local bool worker_pool::on_worker_ = false;
+  bool is_worker() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return std::find(worker_ids_.begin(), worker_ids_.end(), std::this_thread::get_id()) !=
+           worker_ids_.end();
+  }
+};
 
 }  // namespace
 

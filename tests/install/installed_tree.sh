@@ -101,7 +101,8 @@ done
 # The Debian package: its extracted program runs and finds its files.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
 deb=$(ls "$work"/package/zorvalen_*.deb)
-dpkg-deb -f "$deb" Package Version Depends | grep -q "^Version: $version" || fail "package version"
+fields=$(dpkg-deb -f "$deb" Package Version Depends)  # whole, so grep -q cannot cut it off
+grep -q "^Version: $version" <<<"$fields" || fail "package version: $fields"
 dpkg-deb -x "$deb" "$work/extracted"
 [ "$("$work/extracted/usr/bin/zorvalen" --version)" = "zorvalen $version" ] ||
   fail "the packaged program does not run"
