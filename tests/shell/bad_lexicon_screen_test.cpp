@@ -98,13 +98,6 @@ child_outcome run_in_child(const screen_case& c) {
   return out;
 }
 
-std::set<std::string> names_in(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
 class bad_lexicon_screen_test : public ::testing::TestWithParam<screen_case> {
  protected:
   temp_folder folder;

@@ -40,4 +40,11 @@ bool temp_folder::exists(const std::string& name) const {
   return std::filesystem::exists(path_ / name);
 }
 
+std::set<std::string> names_in(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
 }  // namespace zv::testing

@@ -2,6 +2,7 @@
 // A fresh empty folder that becomes the current directory for the life of
 // the object, for tests of commands that read and write their fixed files.
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace zv::testing {
@@ -23,5 +24,8 @@ class temp_folder {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// The names of the entries of `dir`, in order.
+std::set<std::string> names_in(const std::filesystem::path& dir);
 
 }  // namespace zv::testing

@@ -26,14 +26,8 @@ namespace zv {
 namespace {
 
 using testing::error_of;
+using testing::names_in;
 using testing::temp_folder;
-
-std::set<std::string> names_in(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.insert(entry.path().filename().string());
-  return names;
-}
 
 struct stat stat_of(const std::string& path) {
   struct stat info {};
