@@ -26,7 +26,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" -E '^e2e_' |
   tee "$top/build-asan/ctest.log"
 
-# Every fuzz target for a short while, all at once: FUZZ_SECONDS each
+# Every fuzz target for a short while, one per core at a time: FUZZ_SECONDS each
 # (20 by default) keeps the whole run small even on two cores.
 bash "$top/scripts/fuzz.sh" -j "$jobs" "${FUZZ_SECONDS:-20}"
 
