@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         edit_case{"CtrlALeftCtrlFRight",
                   {'1', '2', '3', X(s::home), C('F'), 'x', C('A'), 'y', 13},
                   "y123x"},
+        edit_case{"Backspace", {'a', 'b', 8, 'c', 13}, "ac"},
         // Twenty characters: Ctrl-A and Ctrl-F move eight at a time, and
         // stop at the ends.
         edit_case{"CtrlACtrlFStepEight",
