@@ -82,19 +82,21 @@ complement_need complement_for(np_need n, bool with_det, const class_set& det,
 
 }  // namespace
 
+bool grammar_walk::take_empty(std::size_t i, bool wanted, link_kind kind, walk_continuation k) {
+  if (wanted && reaches(i)) {
+    chain_.push_back({kind, false, {}, {}});
+    const bool stop = k(i);
+    chain_.pop_back();
+    return stop;
+  }
+  return leave_out(weights_.after_end[i]);
+}
+
 // Each head alternative after each result of the determiner, then none.
 bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
   const std::size_t words = chart_.size();
   for (const branch& b : noun_phrase_branches) {
-    if (!b.takes_word) {
-      if (n != np_need::object && reaches(i)) {
-        chain_.push_back({link_kind::no_noun_phrase, false, {}, {}});
-        const bool stop = k(i);
-        chain_.pop_back();
-        return stop;
-      }
-      return leave_out(weights_.after_end[i]);
-    }
+    if (!b.takes_word) return take_empty(i, n != np_need::object, link_kind::no_noun_phrase, k);
     for (const branch& d : determiner_branches) {
       const bool with_det = d.takes_word;
       const std::size_t e = i + (with_det ? 1 : 0);
@@ -120,15 +122,7 @@ bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
 // A relcl with a clause, an apos, a relcl of a lone word, then none.
 bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuation k) {
   for (const branch& b : complement_branches) {
-    if (!b.takes_word) {
-      if (n.none && reaches(i)) {
-        chain_.push_back({link_kind::no_complement, false, {}, {}});
-        const bool stop = k(i);
-        chain_.pop_back();
-        return stop;
-      }
-      return leave_out(weights_.after_end[i]);
-    }
+    if (!b.takes_word) return take_empty(i, n.none, link_kind::no_complement, k);
     if (i >= chart_.size()) continue;
     const word_facts& w = chart_.word(i);
     const parse_count times = w.times(b);
@@ -178,15 +172,7 @@ bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuatio
 // verb(W), verbp(W, N), then none.
 bool grammar_walk::verb_phrase(std::size_t i, verb_need n, walk_continuation k) {
   for (const branch& b : verb_phrase_branches) {
-    if (!b.takes_word) {
-      if (n.none && reaches(i)) {
-        chain_.push_back({link_kind::no_verb_phrase, false, {}, {}});
-        const bool stop = k(i);
-        chain_.pop_back();
-        return stop;
-      }
-      return leave_out(weights_.after_end[i]);
-    }
+    if (!b.takes_word) return take_empty(i, n.none, link_kind::no_verb_phrase, k);
     if (i >= chart_.size()) continue;
     const parse_count times = chart_.word(i).times(b);
     if (times == 0) continue;

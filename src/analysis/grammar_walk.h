@@ -119,6 +119,10 @@ class grammar_walk {
     return policy_.halted();
   }
   bool push_and_repeat(const chain_link& l, parse_count k, function_ref<bool()> body);
+  // The empty alternative of a phrase at word i: taken (a link of `kind`)
+  // when `wanted` and the walk can end there, otherwise its results are left
+  // out.
+  bool take_empty(std::size_t i, bool wanted, link_kind kind, walk_continuation k);
   bool complement_reaches(std::size_t i, complement_need n) const;
   bool verb_reaches(std::size_t i, verb_need n) const;
   const end_set& noun_ends(std::size_t i, np_need n) const;
