@@ -18,6 +18,7 @@
 #include <string>
 
 #include "shell/file_command_run.h"
+#include "support/forked_child.h"
 #include "toolkit/pc_keys.h"
 
 namespace zv::testing {
@@ -67,35 +68,18 @@ void run_item(int item, child_outcome& out) {
 // and a command that waits for ever can be stopped: nothing after the
 // deadline counts as an outcome.
 child_outcome run_in_child(const screen_case& c) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipe_ends[0]);
-    child_outcome out;
-    try {
-      if (!c.file.other_user || become_other_user()) {
-        run_item(c.item, out);
-        out.ran = true;
-      }
-    } catch (...) {
-      out.ran = false;
-    }
-    [[maybe_unused]] const auto written = ::write(pipe_ends[1], &out, sizeof out);
-    ::_exit(0);
-  }
-  ::close(pipe_ends[1]);
-  child_outcome out;
-  pollfd ready{pipe_ends[0], POLLIN, 0};
-  if (pid < 0 || ::poll(&ready, 1, 20000) != 1 ||
-      ::read(pipe_ends[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out))
-    out = {};
-  ::close(pipe_ends[0]);
-  if (pid > 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
-  return out;
+  return run_in_forked_child<child_outcome>(
+      [&](child_outcome& out) {
+        try {
+          if (!c.file.other_user || become_other_user()) {
+            run_item(c.item, out);
+            out.ran = true;
+          }
+        } catch (...) {
+          out.ran = false;
+        }
+      },
+      std::chrono::seconds(20));
 }
 
 class bad_lexicon_screen_test : public ::testing::TestWithParam<screen_case> {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "shell/file_command_run.h"
+#include "support/forked_child.h"
 #include "toolkit/pc_keys.h"
 
 namespace zv::testing {
@@ -152,35 +153,23 @@ void check_files(const std::filesystem::path& dir, failure how, child_outcome& o
 // The whole program run, in a child process so that the user, the limits
 // and the disk it takes on stay there.
 child_outcome run_in_child(const failed_write_case& c, const std::filesystem::path& dir) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipe_ends[0]);
-    child_outcome out;
-    try {
-      out.stage = child_outcome::no_setup;
-      if (restrict_child(c.how, dir)) {
-        out.stage = child_outcome::still_writable;
-        if (c.how != failure::read_only_folder || ::access(".", W_OK) != 0) {
-          run_command(c, out);
-          check_files(dir, c.how, out);
-          out.stage = child_outcome::ran;
+  return run_in_forked_child<child_outcome>(
+      [&](child_outcome& out) {
+        try {
+          out.stage = child_outcome::no_setup;
+          if (restrict_child(c.how, dir)) {
+            out.stage = child_outcome::still_writable;
+            if (c.how != failure::read_only_folder || ::access(".", W_OK) != 0) {
+              run_command(c, out);
+              check_files(dir, c.how, out);
+              out.stage = child_outcome::ran;
+            }
+          }
+        } catch (...) {
+          out.stage = child_outcome::nothing;
         }
-      }
-    } catch (...) {
-      out.stage = child_outcome::nothing;
-    }
-    [[maybe_unused]] const auto written = ::write(pipe_ends[1], &out, sizeof out);
-    ::_exit(0);
-  }
-  ::close(pipe_ends[1]);
-  child_outcome out;
-  if (pid < 0 || ::read(pipe_ends[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out))
-    out = {};
-  ::close(pipe_ends[0]);
-  if (pid > 0) ::waitpid(pid, nullptr, 0);
-  return out;
+      },
+      std::chrono::minutes(2));
 }
 
 class failed_write_test : public ::testing::TestWithParam<failed_write_case> {
