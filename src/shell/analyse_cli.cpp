@@ -17,8 +17,8 @@
 #include "lexicon/word_classes.h"
 #include "shell/cli_lexicon.h"
 #include "shell/cli_parse.h"
-#include "shell/input_lines.h"
 #include "shell/file_names.h"
+#include "shell/input_lines.h"
 #include "shell/standard_input.h"
 #include "shell/tree_output.h"
 #include "toolkit/cp437.h"
@@ -210,16 +210,9 @@ class sentence_printer {
     const std::string root_label = " " + a.job.line + " ";
     drawn_reading first;
     analysis_outcome outcome;
-    // Brackets need the labelled tree alone, which is the same on any
-    // canvas: the window's is the cheapest.
-    if (options_.screen || format_ == output_format::brackets) {
-      first.grid = grid_canvas(window_rows, window_columns);
-      outcome = analyse_words(first.grid, lex_, a.split.words, a.split.columns, root_label);
-    } else {
-      open_canvas whole;
-      outcome = analyse_words(whole, lex_, a.split.words, a.split.columns, root_label);
-      first.grid = whole_grid(whole);
-    }
+    first.grid = drawn_grid([&](canvas& c) {
+      outcome = analyse_words(c, lex_, a.split.words, a.split.columns, root_label);
+    });
     a.recognised = outcome.recognised;
     if (!outcome.recognised) return a;
     first.tree = *outcome.tree;
@@ -232,17 +225,27 @@ class sentence_printer {
       if (to_brackets(s) == first_parse) continue;
       drawn_reading r;
       r.tree = std::move(s);
-      if (options_.screen || format_ == output_format::brackets) {
-        r.grid = grid_canvas(window_rows, window_columns);
-        draw_tree(r.grid, lex_, 4, 0, r.tree, root_label, &r.drawn);
-      } else {
-        open_canvas whole;
-        draw_tree(whole, lex_, 4, 0, r.tree, root_label, &r.drawn);
-        r.grid = whole_grid(whole);
-      }
+      r.grid =
+          drawn_grid([&](canvas& c) { draw_tree(c, lex_, 4, 0, r.tree, root_label, &r.drawn); });
       a.readings.push_back(std::move(r));
     }
     return a;
+  }
+
+  // What `draw` draws: on the screen's window with --screen, and for
+  // brackets, which need the labelled tree alone (the same on any canvas,
+  // and the window's is the cheapest); on a canvas as large as the tree
+  // otherwise.
+  template <typename Draw>
+  grid_canvas drawn_grid(Draw draw) const {
+    if (options_.screen || format_ == output_format::brackets) {
+      grid_canvas window(window_rows, window_columns);
+      draw(window);
+      return window;
+    }
+    open_canvas whole;
+    draw(whole);
+    return whole_grid(whole);
   }
 
   // The sentence in the chosen format, and the name of its file in --output.
