@@ -8,7 +8,9 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,12 +81,27 @@ class session_children {
   void add(const std::vector<pid_t>& pids) { pids_.insert(pids_.end(), pids.begin(), pids.end()); }
   bool all_ended() const { return std::all_of(pids_.begin(), pids_.end(), has_ended); }
   ~session_children() {
-    for (const pid_t pid : pids_)
+    for (const pid_t pid : pids_) {
       if (!has_ended(pid) && is_session_child(pid)) kill(pid, SIGKILL);
+      // Reaped when the test adopted it (adopting_orphans); ECHILD otherwise.
+      eventually([pid] { return waitpid(pid, nullptr, WNOHANG) != 0; });
+    }
   }
 
  private:
   std::vector<pid_t> pids_;
+};
+
+// While it lives, the processes that the test's children leave behind
+// become the test's own, as they would a service manager's. A stopped
+// child whose server is killed is then not in an orphaned process group,
+// to which the kernel would send SIGHUP.
+class adopting_orphans {
+ public:
+  adopting_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  ~adopting_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  adopting_orphans(const adopting_orphans&) = delete;
+  adopting_orphans& operator=(const adopting_orphans&) = delete;
 };
 
 std::set<std::string> names_starting(const fs::path& folder, const std::string& prefix) {
@@ -184,6 +201,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, ServeStopSignals,
 
 // ---------------------------------------------------------------- after a SIGKILL
 
+// A session's child and its folder (its working directory).
+struct session_child {
+  pid_t pid;
+  fs::path folder;
+};
+
+// Starts a server in `folder` with `args`, opens `count` sessions, stops
+// (SIGSTOP) the first one's child when `stop_first`, and kills the server
+// with SIGKILL, which leaves its folders behind.
+void open_sessions_and_kill(const fs::path& folder, const std::vector<std::string>& args,
+                            std::size_t count, bool stop_first, session_children& children,
+                            std::vector<session_child>& sessions) {
+  served_program killed(ZV_BINARY, folder, args);
+  httplib::Client http("127.0.0.1", killed.port());
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto opened = http.Post("/api/pantalla", "", "application/json");
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->status, 201);
+  }
+  ASSERT_TRUE(eventually([&] { return children_of(killed.pid()).size() == count; }));
+  const auto pids = children_of(killed.pid());
+  children.add(pids);
+  for (const pid_t pid : pids) {
+    std::error_code failed;
+    const fs::path cwd = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", failed);
+    ASSERT_FALSE(failed);
+    sessions.push_back({pid, cwd});
+  }
+  if (stop_first) kill(pids.front(), SIGSTOP);
+  killed.signal(SIGKILL);
+  EXPECT_EQ(killed.wait_exit(std::chrono::seconds(10)), std::nullopt);
+}
+
 // True: the servers' own folders in the temporary folder; false: the
 // sessions' folders in one --folder.
 class ServeAbandonedFolders : public ::testing::TestWithParam<bool> {};
@@ -224,17 +274,9 @@ TEST_P(ServeAbandonedFolders, ANewStartRemovesThoseOfKilledServersOnly) {
   ASSERT_EQ(live_folder.size(), 1u);
 
   // A server killed with a session open leaves its folder behind.
-  {
-    served_program killed(ZV_BINARY, place.path(), args);
-    httplib::Client http("127.0.0.1", killed.port());
-    const auto opened = http.Post("/api/pantalla", "", "application/json");
-    ASSERT_TRUE(opened);
-    ASSERT_EQ(opened->status, 201);
-    ASSERT_TRUE(eventually([&] { return children_of(killed.pid()).size() == 1; }));
-    children.add(children_of(killed.pid()));
-    killed.signal(SIGKILL);
-    EXPECT_EQ(killed.wait_exit(std::chrono::seconds(10)), std::nullopt);
-  }
+  std::vector<session_child> killed_sessions;
+  ASSERT_NO_FATAL_FAILURE(
+      open_sessions_and_kill(place.path(), args, 1, false, children, killed_sessions));
   // Its session reads the end of its input and ends by itself.
   EXPECT_TRUE(eventually([&] { return children.all_ended(); }));
   std::set<std::string> killed_folder;
@@ -264,6 +306,43 @@ TEST_P(ServeAbandonedFolders, ANewStartRemovesThoseOfKilledServersOnly) {
   const shown_screen saved = scripted_after(load_then_save);
   EXPECT_TRUE(live_page.shows(saved));
   EXPECT_TRUE(next_page.shows(saved));
+}
+
+TEST_P(ServeAbandonedFolders, ASessionThatOutlivesItsKilledServerKeepsItsFolderUntilItEnds) {
+  const bool temporary = GetParam();
+  temp_folder place;
+  copy_starter_files(place.path());
+  const fs::path tmp = place.path() / "tmp";
+  fs::create_directories(tmp);
+  temporary_folder_of_children tmpdir(tmp);
+  adopting_orphans adopting;
+  session_children children;
+  std::vector<std::string> args = {"--lexicon", "analisis.len"};
+  if (!temporary) args.insert(args.end(), {"--folder", (place.path() / "sessions").string()});
+  // Two sessions; the first one's child is stopped, as a busy one would be
+  // for a while, so it outlives the server, while the other's reads the end
+  // of its input and ends.
+  std::vector<session_child> sessions;
+  ASSERT_NO_FATAL_FAILURE(open_sessions_and_kill(place.path(), args, 2, true, children, sessions));
+  const session_child& outliving = sessions[0];
+  const session_child& ended = sessions[1];
+  ASSERT_TRUE(eventually([&] { return has_ended(ended.pid); }));
+  ASSERT_FALSE(has_ended(outliving.pid));
+  {
+    served next(args, session_folders::given_or_temporary);
+    EXPECT_TRUE(fs::exists(outliving.folder / "analisis.len"));
+    EXPECT_FALSE(fs::exists(ended.folder));
+  }
+  kill(outliving.pid, SIGKILL);
+  ASSERT_TRUE(eventually([&] { return has_ended(outliving.pid); }));
+  {
+    served again(args, session_folders::given_or_temporary);
+    EXPECT_FALSE(fs::exists(outliving.folder));
+    // The killed server's own temporary folder goes with its last session.
+    if (temporary) {
+      EXPECT_FALSE(fs::exists(outliving.folder.parent_path()));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, ServeAbandonedFolders, ::testing::Bool(), [](const auto& p) {

@@ -26,18 +26,65 @@ bool same_file(int fd, const fs::path& path) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// The mark of `path`, when `path` is a folder of this user's that has one.
+struct mark_check {
+  enum { none, held, taken } state = none;
+  int fd = -1;  // taken: the mark, locked now by this process
+};
+
+mark_check check_mark(const fs::path& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return {};
+  const fs::path mark = path / folder_mark_name;
+  // Not blocking: whatever stands under the mark's name is only looked at.
+  const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return {};
+  struct stat mark_stat;
+  if (::fstat(fd, &mark_stat) != 0 || !S_ISREG(mark_stat.st_mode)) {
+    ::close(fd);
+    return {};
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return {mark_check::held, -1};
+  }
+  // Once locked, the mark must still be the folder's: another server may
+  // have removed that folder meanwhile and a live one made a new one there.
+  if (!same_file(fd, mark)) {
+    ::close(fd);
+    return {mark_check::held, -1};
+  }
+  return {mark_check::taken, fd};
+}
+
 // What is in the folder first (links as links, never what they name), then
 // the mark, then the folder: a folder that is found half removed has lost
-// its mark only once nothing else of it is left to lose.
-void remove_marked(const fs::path& folder) {
+// its mark only once nothing else of it is left to lose. A marked folder
+// inside that is still in use (a session's child that outlived its killed
+// server holds its lock) stays, and with it this folder and its mark, for a
+// later cleanup. Whether the folder went.
+bool remove_marked(const fs::path& folder) {
   std::error_code ignored;
   std::vector<fs::path> entries;
   for (fs::directory_iterator it(folder, ignored), end; !ignored && it != end;
        it.increment(ignored))
     if (it->path().filename() != folder_mark_name) entries.push_back(it->path());
-  for (const auto& entry : entries) fs::remove_all(entry, ignored);
+  bool kept = false;
+  for (const auto& entry : entries) {
+    const mark_check inner = check_mark(entry);
+    if (inner.state == mark_check::held) {
+      kept = true;
+    } else if (inner.state == mark_check::taken) {
+      kept = !remove_marked(entry) || kept;
+      ::close(inner.fd);
+    } else {
+      fs::remove_all(entry, ignored);
+    }
+  }
+  if (kept) return false;
   ::unlink((folder / folder_mark_name).c_str());
-  ::rmdir(folder.c_str());
+  return ::rmdir(folder.c_str()) == 0;
 }
 
 // Puts the mark into the new, empty folder `folder`. The lock is taken under
@@ -108,22 +155,10 @@ int remove_abandoned_folders(const fs::path& parent, std::string_view prefix) {
     if (it->path().filename().string().starts_with(prefix)) candidates.push_back(it->path());
   int removed = 0;
   for (const auto& folder : candidates) {
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-      continue;
-    const fs::path mark = folder / folder_mark_name;
-    // Not blocking: whatever stands under the mark's name is only looked at.
-    const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    struct stat mark_stat;
-    // Once locked, the mark must still be the folder's: another server may
-    // have removed that folder meanwhile and a live one made a new one there.
-    if (::fstat(fd, &mark_stat) == 0 && S_ISREG(mark_stat.st_mode) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && same_file(fd, mark)) {
-      remove_marked(folder);
-      ++removed;
-    }
-    ::close(fd);
+    const mark_check mark = check_mark(folder);
+    if (mark.state != mark_check::taken) continue;
+    if (remove_marked(folder)) ++removed;
+    ::close(mark.fd);
   }
   return removed;
 }

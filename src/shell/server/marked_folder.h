@@ -29,6 +29,8 @@ class marked_folder {
   marked_folder& operator=(const marked_folder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // The mark's descriptor: a process that has it shares the lock.
+  int lock_fd() const { return fd_; }
 
  private:
   marked_folder(std::filesystem::path path, int lock_fd) : path_(std::move(path)), fd_(lock_fd) {}

@@ -64,14 +64,20 @@ bool write_all(int fd, const uint8_t* data, std::size_t size) {
 // The child: its own process group (a Ctrl-C at the server's terminal is
 // the server's to handle), the default signal mask, the socket as standard
 // input and output, the session's folder as current directory, and no
-// other descriptor of the server. Only async-signal-safe calls here.
-[[noreturn]] void become_session(int fd, const char* folder, char* const* argv) {
+// other descriptor of the server but its folder's mark, as descriptor 3:
+// the child shares the server's lock on it, so that a child that outlives a
+// killed server keeps its folder from the next server's cleanup until it
+// ends. Only async-signal-safe calls here.
+[[noreturn]] void become_session(int fd, int mark_fd, const char* folder, char* const* argv) {
   setpgid(0, 0);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (dup2(fd, STDIN_FILENO) < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(folder) != 0) _exit(127);
-  close_range(3, UINT_MAX, 0);
+  const int mark = fcntl(mark_fd, F_DUPFD, 10);  // above what the dup2s below replace
+  if (mark < 0 || dup2(fd, STDIN_FILENO) < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(mark, 3) < 0 ||
+      chdir(folder) != 0)
+    _exit(127);
+  close_range(4, UINT_MAX, 0);
   execv(argv[0], argv);
   _exit(127);
 }
@@ -117,7 +123,7 @@ session_pool::opened session_pool::open() {
   char* argv[] = {program.data(), serve.data(), child.data(), nullptr};
   const std::string folder = s->folder->path().string();
   const pid_t pid = fork();
-  if (pid == 0) become_session(pair[1], folder.c_str(), argv);
+  if (pid == 0) become_session(pair[1], s->folder->lock_fd(), folder.c_str(), argv);
   ::close(pair[1]);
   if (pid < 0) {
     ::close(pair[0]);
