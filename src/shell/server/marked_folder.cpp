@@ -62,8 +62,9 @@ mark_check check_mark(const fs::path& path) {
 // the mark, then the folder: a folder that is found half removed has lost
 // its mark only once nothing else of it is left to lose. A marked folder
 // inside that is still in use (a session's child that outlived its killed
-// server holds its lock) stays, and with it this folder and its mark, for a
-// later cleanup. Whether the folder went.
+// server holds its lock), or anything that cannot be removed, stays, and
+// with it this folder and its mark, for a later cleanup. Whether the
+// folder went.
 bool remove_marked(const fs::path& folder) {
   std::error_code ignored;
   std::vector<fs::path> entries;
@@ -79,7 +80,9 @@ bool remove_marked(const fs::path& folder) {
       kept = !remove_marked(entry) || kept;
       ::close(inner.fd);
     } else {
-      fs::remove_all(entry, ignored);
+      std::error_code failed;
+      fs::remove_all(entry, failed);
+      kept = kept || failed;
     }
   }
   if (kept) return false;
