@@ -191,7 +191,7 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
         server.stop();
       });
       if (on_network)
-        io.err << "zorvalen serve: warning: " << host
+        io.err << "zorvalen serve: warning: " << (host.empty() ? "\"\"" : host)
                << " is not a loopback address: anyone who can reach it can use this server"
                << (sessions_on_network ? ", its interactive sessions too\n"
                                        : "; interactive sessions are off (see "
