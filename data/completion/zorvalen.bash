@@ -46,8 +46,8 @@ _zorvalen() {
       fi
       ;;
     serve)
-      mapfile -t COMPREPLY < <(compgen -W '--host --port --lexicon --sessions --folder --help
-        --version' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W '--host --port --lexicon --sessions --folder
+        --sessions-on-network --help --version' -- "$cur")
       ;;
   esac
 }

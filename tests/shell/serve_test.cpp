@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "shell/analyse_cli.h"
+#include "shell/served_pages.h"
 #include "support/program_run.h"
 #include "support/served_program.h"
 #include "support/temp_folder.h"
@@ -32,57 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
+using zv::testing::children_of, zv::testing::scripted_after, zv::testing::shows_text;
+using zv::testing::copy_starter_files;
+using zv::testing::enter, zv::testing::down, zv::testing::up, zv::testing::escape;
 using zv::testing::eventually;
-
-const char* const starter_names[] = {"analisis.len", "analisis.hlp", "analisis.tut"};
-
-void copy_starter_files(const fs::path& to) {
-  for (const char* name : starter_names)
-    fs::copy_file(fs::path(ZV_SOURCE_DIR) / "data" / name, to / name,
-                  fs::copy_options::overwrite_existing);
-}
-
-// A server on the shipped data, in a folder of its own.
-class served {
- public:
-  explicit served(std::vector<std::string> extra = {}) {
-    copy_starter_files(folder_.path());
-    std::vector<std::string> args = {"--lexicon", "analisis.len", "--folder",
-                                     (folder_.path() / "sessions").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    program_ = std::make_unique<zv::testing::served_program>(ZV_BINARY, folder_.path(), args);
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", program_->port());
-    client_->set_read_timeout(30, 0);
-    client_->set_connection_timeout(5, 0);
-  }
-
-  // The server ends cleanly, and neither it nor a session's process
-  // reported a fault of memory or undefined behaviour (under the sanitizers).
-  ~served() {
-    client_.reset();
-    EXPECT_EQ(program_->stop(), std::optional<int>(0));
-    const std::string log = program_->log();
-    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
-    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-  }
-  served(const served&) = delete;
-  served& operator=(const served&) = delete;
-
-  httplib::Client& http() { return *client_; }
-  zv::testing::served_program& program() { return *program_; }
-  fs::path path() const { return folder_.path(); }
-  fs::path sessions_folder() const { return folder_.path() / "sessions"; }
-
-  bool healthy() {
-    const auto r = http().Get("/api/health");
-    return r && r->status == 200 && json::parse(r->body)["status"] == "ok";
-  }
-
- private:
-  zv::testing::temp_folder folder_;
-  std::unique_ptr<zv::testing::served_program> program_;
-  std::unique_ptr<httplib::Client> client_;
-};
+using zv::testing::served, zv::testing::session_page, zv::testing::shown_screen;
+using zv::testing::step, zv::testing::steps, zv::testing::text, zv::testing::typed;
 
 // What `zorvalen analyse ARGS` prints with the shipped lexicon.
 std::string command_line_output(std::vector<std::string> args) {
@@ -352,122 +308,6 @@ TEST(Serve, EveryRequestGetsAnAccessLogLine) {
 
 // ---------------------------------------------------------------- sessions
 
-struct shown_screen {
-  screen cells{};
-  int row = 0, column = 0;
-  uint64_t version = 0;
-  bool ended = false;
-  friend bool operator==(const shown_screen& a, const shown_screen& b) {
-    return a.cells == b.cells && a.row == b.row && a.column == b.column;
-  }
-};
-
-std::string dump(const shown_screen& s) {
-  std::string out;
-  for (int r = 0; r < screen_rows; ++r) {
-    for (int c = 0; c < screen_columns; ++c)
-      append_utf8(out, cp437_to_unicode(s.cells.at(r, c).character));
-    out += '\n';
-  }
-  return out + "cursor " + std::to_string(s.row) + "," + std::to_string(s.column) + "\n";
-}
-
-// A browser key and the PC codes that the scripted back end gets for it.
-struct step {
-  std::string key;
-  std::vector<uint8_t> codes;
-};
-step typed(char c) { return {std::string(1, c), {static_cast<uint8_t>(c)}}; }
-const step enter{"Enter", {13}}, down{"ArrowDown", {0, 80}}, up{"ArrowUp", {0, 72}},
-    escape{"Escape", {27}};
-
-std::vector<step> steps(std::initializer_list<std::vector<step>> parts) {
-  std::vector<step> all;
-  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-std::vector<step> text(std::string_view t) {
-  std::vector<step> out;
-  for (const char c : t) out.push_back(typed(c));
-  return out;
-}
-
-// The screen of the scripted back end after the same keys, in a fresh
-// folder holding the starter files.
-shown_screen scripted_after(const std::vector<step>& keys) {
-  zv::testing::temp_folder folder;
-  copy_starter_files(folder.path());
-  zv::testing::program_run run;
-  for (const step& k : keys) {
-    if (k.codes.size() == 2)
-      run.keys().extended(k.codes[1]);
-    else
-      run.keys().key(k.codes[0]);
-  }
-  run.run();
-  return {run.keys().shown(), run.keys().cursor_row(), run.keys().cursor_column(), 0, false};
-}
-
-class session_page {
- public:
-  explicit session_page(served& s) : s_(s) {
-    const auto r = s_.http().Post("/api/pantalla", "", "application/json");
-    if (!r || r->status != 201) throw std::runtime_error("no session");
-    id_ = json::parse(r->body)["sessio"];
-  }
-  const std::string& id() const { return id_; }
-
-  void press(const std::vector<step>& keys) {
-    json list = json::array();
-    for (const step& k : keys) list.push_back({{"key", k.key}});
-    const auto r = s_.http().Post(("/api/pantalla/" + id_ + "/tecles").c_str(),
-                                  json{{"tecles", list}}.dump(), "application/json");
-    ASSERT_TRUE(r);
-    ASSERT_EQ(r->status, 200) << r->body;
-  }
-
-  // The screen now (nullopt when the session is gone).
-  std::optional<shown_screen> screen_now() {
-    const auto r = s_.http().Get(("/api/pantalla/" + id_ + "/pantalla?versio=0").c_str());
-    if (!r || r->status != 200) return std::nullopt;
-    const json j = json::parse(r->body);
-    shown_screen out;
-    out.version = j["versio"];
-    out.ended = j["acabada"];
-    out.row = j["cursor"][0];
-    out.column = j["cursor"][1];
-    for (int row = 0; row < screen_rows; ++row) {
-      const std::string t = j["files"][row]["text"], a = j["files"][row]["atributs"];
-      const std::string cp = utf8_to_cp437(t);
-      for (int c = 0; c < screen_columns; ++c)
-        out.cells.at(row, c) = {static_cast<uint8_t>(cp[c]),
-                                static_cast<uint8_t>(std::stoi(a.substr(2 * c, 2), nullptr, 16))};
-    }
-    return out;
-  }
-
-  // Waits for the screen to become `expected`.
-  ::testing::AssertionResult shows(const shown_screen& expected) {
-    std::optional<shown_screen> last;
-    if (eventually([&] {
-          last = screen_now();
-          return last && *last == expected;
-        }))
-      return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected:\n"
-                                         << dump(expected) << "shown:\n"
-                                         << (last ? dump(*last) : "no session");
-  }
-
- private:
-  served& s_;
-  std::string id_;
-};
-
-bool shows_text(const shown_screen& s, std::string_view utf8) {
-  return dump(s).find(utf8) != std::string::npos;
-}
-
 TEST(ServeSessions, TwoSessionsKeepTheirOwnLexiconAndFiles) {
   served s;
   session_page a(s), b(s);
@@ -547,15 +387,6 @@ TEST(ServeSessions, ASessionEndsAfterItsIdleTimeAndItsFolderGoes) {
   EXPECT_TRUE(eventually([&] { return !page.screen_now(); }));
   EXPECT_TRUE(eventually([&] { return fs::is_empty(s.sessions_folder()); }));
   EXPECT_TRUE(s.healthy());
-}
-
-std::vector<pid_t> children_of(pid_t parent) {
-  std::vector<pid_t> out;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(parent) + "/task")) {
-    std::ifstream in(task.path() / "children");
-    for (pid_t p; in >> p;) out.push_back(p);
-  }
-  return out;
 }
 
 TEST(ServeSessions, ASessionThatCrashesEndsAloneAndTheProgramEndsItsOwn) {

@@ -40,7 +40,7 @@ served_program::served_program(const std::string& program, const std::filesystem
   }
   close(out[1]);
   if (pid_ < 0) throw std::runtime_error("fork failed");
-  // The first line is "ZORVALEN: http://127.0.0.1:PORT/".
+  // The first line is "ZORVALEN: http://127.0.0.1:PORT/", or another host's.
   std::string line;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
@@ -53,12 +53,13 @@ served_program::served_program(const std::string& program, const std::filesystem
   }
   close(out[0]);
   std::smatch m;
-  if (!std::regex_search(line, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/)"))) {
+  first_line_ = line.substr(0, line.find('\n'));
+  if (!std::regex_search(first_line_, m, std::regex(R"(ZORVALEN: http://(\S+):(\d+)/)"))) {
     signal(SIGKILL);
     wait_exit(std::chrono::seconds(5));
     throw std::runtime_error("the server did not start: " + line + log());
   }
-  port_ = std::stoi(m[1]);
+  port_ = std::stoi(m[2]);
 }
 
 served_program::~served_program() { stop(); }

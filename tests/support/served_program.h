@@ -1,7 +1,7 @@
 #pragma once
-// `zorvalen serve` run as a child process for tests, on a free port of
-// 127.0.0.1, with its access log kept in a file. The destructor ends it
-// with SIGTERM (SIGKILL after a bounded wait).
+// `zorvalen serve` run as a child process for tests, on a free port (of
+// 127.0.0.1 unless ARGS give a --host), with its access log kept in a
+// file. The destructor ends it with SIGTERM (SIGKILL after a bounded wait).
 #include <sys/types.h>
 
 #include <chrono>
@@ -25,6 +25,8 @@ class served_program {
   served_program& operator=(const served_program&) = delete;
 
   int port() const { return port_; }
+  // The first line it printed, "ZORVALEN: http://HOST:PORT/".
+  const std::string& first_line() const { return first_line_; }
   pid_t pid() const { return pid_; }
   void signal(int number) const;
   // Waits for the process to end: its exit status, or nullopt when it has
@@ -39,6 +41,7 @@ class served_program {
  private:
   pid_t pid_ = -1;
   int port_ = 0;
+  std::string first_line_;
   bool reaped_ = false;
   std::optional<int> status_;
   std::filesystem::path log_path_;

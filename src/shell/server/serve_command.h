@@ -1,8 +1,9 @@
 #pragma once
 // `zorvalen serve [--host ADDRESS] [--port N] [--lexicon FILE]
-// [--sessions N] [--folder DIR]`: the web server (web_server.h) until
-// SIGTERM or SIGINT, which end it cleanly: requests in flight finish, the
-// sessions end, the port is freed.
+// [--sessions N] [--folder DIR] [--sessions-on-network]`: the web server
+// (web_server.h) until SIGTERM, SIGINT, SIGHUP or SIGQUIT, which end it
+// cleanly: requests in flight finish, the sessions end and their folders
+// go, the port is freed.
 #include <string>
 #include <vector>
 

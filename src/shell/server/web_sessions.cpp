@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "shell/server/marked_folder.h"
 #include "toolkit/pipe_terminal.h"
 
 namespace zv {
@@ -22,7 +23,7 @@ struct session_pool::session {
   std::string id;
   pid_t pid = -1;
   int fd = -1;
-  fs::path folder;
+  std::unique_ptr<marked_folder> folder;  // removed with the session
   std::thread reader;
 
   std::mutex mutex;  // guards what follows
@@ -63,14 +64,20 @@ bool write_all(int fd, const uint8_t* data, std::size_t size) {
 // The child: its own process group (a Ctrl-C at the server's terminal is
 // the server's to handle), the default signal mask, the socket as standard
 // input and output, the session's folder as current directory, and no
-// other descriptor of the server. Only async-signal-safe calls here.
-[[noreturn]] void become_session(int fd, const char* folder, char* const* argv) {
+// other descriptor of the server but its folder's mark, as descriptor 3:
+// the child shares the server's lock on it, so that a child that outlives a
+// killed server keeps its folder from the next server's cleanup until it
+// ends. Only async-signal-safe calls here.
+[[noreturn]] void become_session(int fd, int mark_fd, const char* folder, char* const* argv) {
   setpgid(0, 0);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (dup2(fd, STDIN_FILENO) < 0 || dup2(fd, STDOUT_FILENO) < 0 || chdir(folder) != 0) _exit(127);
-  close_range(3, UINT_MAX, 0);
+  const int mark = fcntl(mark_fd, F_DUPFD, 10);  // above what the dup2s below replace
+  if (mark < 0 || dup2(fd, STDIN_FILENO) < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(mark, 3) < 0 ||
+      chdir(folder) != 0)
+    _exit(127);
+  close_range(4, UINT_MAX, 0);
   execv(argv[0], argv);
   _exit(127);
 }
@@ -95,33 +102,31 @@ session_pool::opened session_pool::open() {
 
   auto s = std::make_shared<session>();
   s->id = new_session_id();
-  s->folder = settings_.folder / ("sessio-" + std::to_string(++made_));
+  // The next free name: a folder of that name that is there already may be
+  // another server's (sharing --folder), and is left alone.
   std::error_code failed;
-  fs::remove_all(s->folder, failed);
-  if (!fs::create_directories(s->folder, failed)) return {"", open_error::failed};
-  fs::permissions(s->folder, fs::perms::owner_all, failed);
-  for (const auto& [from, name] : settings_.starter_files) {
-    fs::copy_file(from, s->folder / name, fs::copy_options::overwrite_existing, failed);
-    if (failed) {
-      fs::remove_all(s->folder, failed);
+  for (int tries = 0; !s->folder; ++tries) {
+    s->folder =
+        marked_folder::make(settings_.folder / ("sessio-" + std::to_string(++made_)), failed);
+    if (!s->folder && (failed != std::errc::file_exists || tries == 10000))
       return {"", open_error::failed};
-    }
+  }
+  for (const auto& [from, name] : settings_.starter_files) {
+    fs::copy_file(from, s->folder->path() / name, fs::copy_options::overwrite_existing, failed);
+    if (failed) return {"", open_error::failed};
   }
 
   int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    fs::remove_all(s->folder, failed);
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     return {"", open_error::failed};
-  }
   std::string program = settings_.program.string(), serve = "serve", child = "--terminal-child";
   char* argv[] = {program.data(), serve.data(), child.data(), nullptr};
-  const std::string folder = s->folder.string();
+  const std::string folder = s->folder->path().string();
   const pid_t pid = fork();
-  if (pid == 0) become_session(pair[1], folder.c_str(), argv);
+  if (pid == 0) become_session(pair[1], s->folder->lock_fd(), folder.c_str(), argv);
   ::close(pair[1]);
   if (pid < 0) {
     ::close(pair[0]);
-    fs::remove_all(s->folder, failed);
     return {"", open_error::failed};
   }
   s->pid = pid;
@@ -237,8 +242,7 @@ void session_pool::end_session(const std::shared_ptr<session>& s) {
     s->closed = true;
     ::close(s->fd);
   }
-  std::error_code ignored;
-  fs::remove_all(s->folder, ignored);
+  s->folder.reset();
 }
 
 void session_pool::reap_loop() {

@@ -24,7 +24,9 @@ namespace zv {
 
 struct session_settings {
   std::filesystem::path program;  // the executable that runs a session's child
-  std::filesystem::path folder;   // where the sessions' folders are made
+  // Where the sessions' folders are made: sessio-1, sessio-2, ..., each
+  // with the server's mark (marked_folder.h), each removed with its session.
+  std::filesystem::path folder;
   // Copied into every new session's folder, under the names given.
   std::vector<std::pair<std::filesystem::path, std::string>> starter_files;
   int max_sessions = 8;
