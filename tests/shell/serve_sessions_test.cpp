@@ -220,7 +220,19 @@ void open_sessions_and_kill(const fs::path& folder, const std::vector<std::strin
     ASSERT_TRUE(opened);
     ASSERT_EQ(opened->status, 201);
   }
-  ASSERT_TRUE(eventually([&] { return children_of(killed.pid()).size() == count; }));
+  // Each child counts once it runs the session program: before its exec it
+  // still holds the server's descriptors, the other sessions' sockets among
+  // them, and its working folder may not yet be its own.
+  const auto running_sessions = [&] {
+    const auto pids = children_of(killed.pid());
+    return pids.size() == count && std::all_of(pids.begin(), pids.end(), [](pid_t pid) {
+             std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+             const std::string line((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+             return line.find("--terminal-child") != std::string::npos;
+           });
+  };
+  ASSERT_TRUE(eventually(running_sessions));
   const auto pids = children_of(killed.pid());
   children.add(pids);
   for (const pid_t pid : pids) {
