@@ -330,6 +330,7 @@ save_outcome write_file_with_backup(const std::string& name,
   if (file_to_read(target)) old.emplace(target);
 
   save_outcome outcome;
+  file_version written;
   const std::string temporary = temporary_name(target);
   {
     const removed_on_signal guard(temporary);
@@ -356,8 +357,8 @@ save_outcome write_file_with_backup(const std::string& name,
           outcome.kept_as = keep_numbered_backup(*old, target, name);
         if (!empty || !holds_something(backup)) make_backup(*old, target, name, backup);
       }
+      written = writer.version();
       rename_file(temporary, target);
-      remember_version(target, writer.version());
     } catch (...) {
       ::unlink(temporary.c_str());
       // The old file still has its own name: the save did not happen.
@@ -365,6 +366,7 @@ save_outcome write_file_with_backup(const std::string& name,
       throw;
     }
   }
+  remember_version(target, written);
   sync_folder(target);
   if (folder_of(name) != folder_of(target)) sync_folder(name);
   return outcome;

@@ -59,6 +59,23 @@ TEST_F(lost_versions_test, SaveBeforeLoadKeepsTheShippedLexicon) {
   EXPECT_EQ(files(), (std::set<std::string>{"analisis.len", "analisis.bak", "analisis.len.~1~"}));
 }
 
+// The next number is one more than the highest there, gaps and other
+// names left alone.
+TEST_F(lost_versions_test, NumberedBackupTakesTheNextNumber) {
+  folder.write("analisis.len", small_lexicon);
+  for (const char* other : {"analisis.len.~1~", "analisis.len.~7~", "analisis.len.~x~",
+                            "analisis.len.~12", "altre.len.~9~"})
+    folder.write(other, "meu");
+  lex().add_fact(wc::sust, "gos");
+  choose(save_item);
+  EXPECT_FALSE(run.run());
+  EXPECT_EQ(folder.read("analisis.len.~8~"), small_lexicon);
+  for (const char* other : {"analisis.len.~1~", "analisis.len.~7~", "analisis.len.~x~",
+                            "analisis.len.~12", "altre.len.~9~"})
+    EXPECT_EQ(folder.read(other), "meu") << other;
+  EXPECT_EQ(files().size(), 8u);
+}
+
 // Carregar; meanwhile a real import adds words to the file; then a word
 // and Gravar, twice: the imported words outlive both saves.
 TEST_F(lost_versions_test, WordsImportedMeanwhileSurviveLaterSaves) {

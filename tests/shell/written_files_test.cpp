@@ -180,46 +180,59 @@ TEST(SavedOwner, RootKeepsAnotherUsersOwnerAndGroup) {
   EXPECT_EQ(saved.st_mode & 07777, 0640u);
 }
 
-// The screen's Gravar by a member of the group: the save is done, in the
-// group, and the screen says nothing.
+// The screen's Gravar by a member of the group, before any Carregar: the
+// save is done, in the group, and the screen says nothing; the file it
+// replaced is kept as the backup and as analisis.len.~1~. With the file
+// only readable by the group, the system refuses this user hard links to
+// it, and both are copies.
 TEST(SavedOwner, ScreenSaveByAGroupMemberKeepsTheGroupSilently) {
   const auto ids = other_owners();
   if (!ids) GTEST_SKIP() << "needs root, the user nobody and the group users";
-  temp_folder folder;
-  fs::permissions(folder.path(), fs::perms::all);
-  fs::create_directory("shared");
-  folder.write("shared/analisis.len", small_lexicon);
-  ASSERT_EQ(::chown("shared", 0, ids->users), 0);
-  ASSERT_EQ(::chmod("shared", 0770), 0);
-  ASSERT_EQ(::chown("shared/analisis.len", 0, ids->users), 0);
-  ASSERT_EQ(::chmod("shared/analisis.len", 0660), 0);
-  struct outcome {
-    bool ran = false, ended = false, same_screen = false;
-  };
-  const auto dir = folder.path() / "shared";
-  const outcome out = run_in_forked_child<outcome>(
-      [&](outcome& o) {
-        const gid_t groups[] = {ids->users};
-        if (::setgroups(1, groups) != 0 || ::setgid(ids->nogroup) != 0 ||
-            ::setuid(ids->nobody) != 0 || ::chdir(dir.c_str()) != 0)
-          return;
-        program_run run;
-        std::vector<screen> waits;
-        run.keys().on_wait = [&](const screen& s) { waits.push_back(s); };
-        run.app().lex().add_fact(word_class::sust, "gos");
-        for (int i = 2; i < save_item; ++i) run.keys().extended(80);
-        run.keys().key(enter_key);
-        o.ended = run.run().has_value();
-        o.same_screen = waits.front() == waits.back();
-        o.ran = true;
-      },
-      60s);
-  ASSERT_TRUE(out.ran);
-  EXPECT_FALSE(out.ended);
-  EXPECT_TRUE(out.same_screen);
-  EXPECT_EQ(folder.read("shared/analisis.len"), "sust(\"gos\")\r\n");
-  EXPECT_EQ(stat_of("shared/analisis.len").st_gid, ids->users);
-  EXPECT_EQ(stat_of("shared/analisis.len").st_mode & 07777, 0660u);
+  for (const mode_t mode : {0660u, 0640u}) {
+    temp_folder folder;
+    fs::permissions(folder.path(), fs::perms::all);
+    fs::create_directory("shared");
+    folder.write("shared/analisis.len", small_lexicon);
+    ASSERT_EQ(::chown("shared", 0, ids->users), 0);
+    ASSERT_EQ(::chmod("shared", 0770), 0);
+    ASSERT_EQ(::chown("shared/analisis.len", 0, ids->users), 0);
+    ASSERT_EQ(::chmod("shared/analisis.len", mode), 0);
+    struct outcome {
+      bool ran = false, ended = false, same_screen = false;
+    };
+    const auto dir = folder.path() / "shared";
+    const outcome out = run_in_forked_child<outcome>(
+        [&](outcome& o) {
+          const gid_t groups[] = {ids->users};
+          if (::setgroups(1, groups) != 0 || ::setgid(ids->nogroup) != 0 ||
+              ::setuid(ids->nobody) != 0 || ::chdir(dir.c_str()) != 0)
+            return;
+          program_run run;
+          std::vector<screen> waits;
+          run.keys().on_wait = [&](const screen& s) { waits.push_back(s); };
+          run.app().lex().add_fact(word_class::sust, "gos");
+          for (int i = 2; i < save_item; ++i) run.keys().extended(80);
+          run.keys().key(enter_key);
+          o.ended = run.run().has_value();
+          o.same_screen = waits.front() == waits.back();
+          o.ran = true;
+        },
+        60s);
+    ASSERT_TRUE(out.ran) << std::oct << mode;
+    EXPECT_FALSE(out.ended) << std::oct << mode;
+    EXPECT_TRUE(out.same_screen) << std::oct << mode;
+    EXPECT_EQ(folder.read("shared/analisis.len"), "sust(\"gos\")\r\n") << std::oct << mode;
+    EXPECT_EQ(stat_of("shared/analisis.len").st_gid, ids->users) << std::oct << mode;
+    EXPECT_EQ(stat_of("shared/analisis.len").st_mode & 07777, mode) << std::oct << mode;
+    for (const char* kept : {"shared/analisis.bak", "shared/analisis.len.~1~"}) {
+      EXPECT_EQ(folder.read(kept), small_lexicon) << kept << ' ' << std::oct << mode;
+      EXPECT_EQ(stat_of(kept).st_gid, ids->users) << kept << ' ' << std::oct << mode;
+      EXPECT_EQ(stat_of(kept).st_mode & 07777, mode) << kept << ' ' << std::oct << mode;
+    }
+    EXPECT_EQ(names_in(dir),
+              (std::set<std::string>{"analisis.len", "analisis.bak", "analisis.len.~1~"}))
+        << std::oct << mode;
+  }
 }
 
 // --- init ------------------------------------------------------------------
