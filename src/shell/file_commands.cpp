@@ -28,16 +28,6 @@ bool erase_command(console& con, lexicon& lex) {
   return true;
 }
 
-// The new file is written whole under a temporary name; the old one also
-// becomes "analisis.bak", and only then does the new one take the name
-// "analisis.len" in a single rename, so a full disk or a folder that cannot
-// be written stops the save with its error while "analisis.len" still holds
-// the last good file, and a reader never finds it missing. Deleting the old
-// backup first, or writing straight into "analisis.len", would lose it. A
-// save of what the file already holds changes nothing, so saving twice
-// keeps the backup. Without an "analisis.len" there is nothing to back up
-// and the file is just written; one that is there but cannot be read, or
-// is no regular file, stops the save with error 1002 (files.h).
 // Not the error report of an error that ends the program: the lexicon
 // stays in memory, to be saved once the disk has room.
 bool save_or_report(console& con, const std::function<void()>& write) {
@@ -63,9 +53,20 @@ bool save_or_report(console& con, const std::function<void()>& write) {
   }
 }
 
+// The new file is written whole under a temporary name; the old one also
+// becomes "analisis.bak", and only then does the new one take the name
+// "analisis.len" in a single rename, so a full disk or a folder that cannot
+// be written stops the save with its error while "analisis.len" still holds
+// the last good file, and a reader never finds it missing. Deleting the old
+// backup first, or writing straight into "analisis.len", would lose it. A
+// save of what the file already holds changes nothing, so saving twice
+// keeps the backup. Without an "analisis.len" there is nothing to back up
+// and the file is just written; one that is there but cannot be read, or
+// is no regular file, stops the save with error 1002 (files.h). A file
+// this session never had is kept as "analisis.len.~N~" as well; a save
+// that cannot keep the file's owner still saves, and the screen has no
+// place to say so.
 bool save_command(console& con, const lexicon& lex) {
-  // A save that cannot keep the file's owner still saves; the screen has
-  // no place to say so.
   return save_or_report(con, [&lex] { (void)save_facts_with_backup(lex, lexicon_file_name); });
 }
 
