@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "lexicon/tokenizer.h"
 #include "toolkit/cp437.h"
@@ -86,6 +87,7 @@ bool apertium_reader::next(apertium_unit& unit) {
     }
   }
   const std::size_t start = at_;
+  unit_at_ = start;
   ++at_;
   unit.surface.clear();
   unit.unknown = false;
@@ -192,6 +194,10 @@ import_counts import_apertium(lexicon& lex, std::string_view stream, bool utf8) 
       skip(counts.not_one_word);
       continue;
     }
+    if (word->size() > longest_imported_word)
+      throw apertium_format_error(
+          "a word is longer than " + std::to_string(longest_imported_word) + " characters",
+          reader.unit_offset());
     for (const word_class c : all_word_classes) {
       if (!(classes >> static_cast<int>(c) & 1u)) continue;
       if (lex.has_word(c, *word)) {

@@ -45,10 +45,12 @@ class apertium_reader {
 
   // Byte offset of the reader in the stream, for error messages.
   std::size_t offset() const { return at_; }
+  // Byte offset of the "^" that began the unit last read.
+  std::size_t unit_offset() const { return unit_at_; }
 
  private:
   std::string_view in_;
-  std::size_t at_ = 0;
+  std::size_t at_ = 0, unit_at_ = 0;
 };
 
 class apertium_format_error : public std::exception {
@@ -83,12 +85,20 @@ struct import_counts {
   std::size_t not_code_page_437 = 0;  // ... because code page 437 cannot write them
 };
 
+// The longest word an import enters, in code page 437 characters: far
+// beyond any word of the language (and the 127 characters of the screen's
+// sentence line), and small enough that no stream can make the lexicon
+// file outgrow what the editor reads with a few huge words.
+inline constexpr std::size_t longest_imported_word = 255;
+
 // Appends to `lex`, for every unit of `stream`, each class its analyses map
 // to, unless the lexicon holds that pair already (counted in
 // entries_present); a pair is never added twice. The surface form is the
 // word: it must be a single word of the sentence splitter once converted to
 // code page 437. `utf8` says whether the stream is UTF-8 (lt-proc's own
-// output) or already code page 437.
+// output) or already code page 437. A word that would go in but is longer
+// than longest_imported_word stops the import with apertium_format_error,
+// at the offset of its unit; `lex` is then to be dropped.
 import_counts import_apertium(lexicon& lex, std::string_view stream, bool utf8);
 
 }  // namespace zv

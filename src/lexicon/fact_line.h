@@ -12,7 +12,9 @@ namespace error_code {
 inline constexpr int no_opening_quote = 1103;  // the character after "(" is not a double quote
 inline constexpr int bad_class_name = 1107;    // not one of the ten class names
 inline constexpr int no_opening_paren = 1108;  // the character after the class name is not "("
-inline constexpr int no_closing_paren = 1109;  // the character after the word is not ")"
+// The character after the word is not ")", or one after that ")" is
+// neither a blank nor a tab.
+inline constexpr int no_closing_paren = 1109;
 }  // namespace error_code
 
 struct fact_line {

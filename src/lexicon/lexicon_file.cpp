@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "toolkit/big_block.h"
@@ -183,8 +184,13 @@ void save_facts(const lexicon& lex, const std::string& path) {
   out.close();
 }
 
-void save_facts_with_backup(const lexicon& lex, const std::string& path) {
-  write_file_with_backup(path, [&lex](file_writer& out) { write_facts(lex, out); });
+save_outcome save_facts_with_backup(const lexicon& lex, const std::string& path) {
+  return write_file_with_backup(path, [&lex](file_writer& out) { write_facts(lex, out); });
+}
+
+std::string start_of_line(std::string_view line, std::size_t most) {
+  if (line.size() <= most) return std::string(line);
+  return std::string(line.substr(0, most)) + "...";
 }
 
 void load_facts_from_text(lexicon& lex, std::string_view text) {
@@ -438,7 +444,11 @@ void load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, 
 
 }  // namespace
 
-void load_facts(lexicon& lex, const std::string& path) { load_facts(lex, path, {}); }
+void load_facts(lexicon& lex, const std::string& path) {
+  const std::optional<file_version> before = current_version(path);
+  load_facts(lex, path, {});
+  remember_version_read(path, before);
+}
 
 void load_facts(lexicon& lex, const std::string& path, const load_options& options) {
   file_reader reader(path);

@@ -12,6 +12,7 @@
 #include "lexicon/fact_line.h"
 #include "lexicon/lexicon.h"
 #include "toolkit/errors.h"
+#include "toolkit/files.h"
 
 namespace zv {
 
@@ -44,8 +45,9 @@ void save_facts(const lexicon& lex, const std::string& path);
 
 // The same contents through write_file_with_backup (files.h): the new file
 // is complete before it takes the name `path`, and the previous one becomes
-// its ".bak". This is the save that loses nothing when the disk is full.
-void save_facts_with_backup(const lexicon& lex, const std::string& path);
+// its ".bak" (and its ".~N~" when this program had not loaded or written
+// it). This is the save that loses nothing when the disk is full.
+save_outcome save_facts_with_backup(const lexicon& lex, const std::string& path);
 
 // The text that save_facts writes.
 std::string facts_text(const lexicon& lex);
@@ -54,7 +56,13 @@ std::string facts_text(const lexicon& lex);
 // order. The file is read as code page 437, or converted from UTF-8 when it
 // is valid UTF-8 with a multi-byte sequence. Error 1002 if it cannot be
 // opened or read; on a bad line the words of the lines before it stay.
+// A whole load notes the version read (remember_version_read in files.h),
+// so that saving over it keeps no numbered backup of it.
 void load_facts(lexicon& lex, const std::string& path);
+
+// The start of a bad line for a message of one line: at most `most`
+// characters, and "..." after them when the line is longer.
+std::string start_of_line(std::string_view line, std::size_t most = 80);
 
 // How a load spreads over the cores. A file of at least `parallel_from`
 // bytes is read whole, cut at line ends into pieces of about `piece_size`

@@ -27,7 +27,7 @@ bool load_lexicon_for_cli(lexicon& lex, const std::string& path, std::ostream& e
     // a lexicon of a word list runs to millions of them.
     err << "zorvalen: " << path << ": lexicon not loaded: error " << e.number()
         << " in a line of the file\n"
-        << "  line: " << cp437_to_utf8(where.line, true) << '\n'
+        << "  line: " << cp437_to_utf8(start_of_line(where.line), true) << '\n'
         << "  characters read: " << where.consumed << '\n'
         << "  position in the file: " << where.file_position << '\n';
     return false;

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "shell/file_commands.h"
@@ -15,10 +16,15 @@ namespace {
 // A missing file is edited as an empty text, so that the first lexicon can
 // be typed in. A file that is there but cannot be read is not taken for an
 // empty one: its error stops the command before anything could replace it.
+// The version read is noted, so that writing the edited text over it
+// keeps no numbered backup of it (files.h).
 std::string lexicon_file_text() {
   struct stat info;
   if (::stat(lexicon_file_name, &info) != 0 && errno == ENOENT) return {};
-  return read_file_text(lexicon_file_name);
+  const std::optional<file_version> before = current_version(lexicon_file_name);
+  std::string text = read_file_text(lexicon_file_name);
+  remember_version_read(lexicon_file_name, before);
+  return text;
 }
 
 bool wants_to_save(console& con) {
@@ -42,7 +48,9 @@ bool edit_command(console& con, lexicon& lex) {
   if (edited == text) return false;
   if (!wants_to_save(con)) return false;
   // The old file becomes "analisis.bak" only once the new one is complete.
-  write_file_text(lexicon_file_name, edited);
+  // A write that fails leaves the file and the lexicon in memory as they
+  // were.
+  if (!save_or_report(con, [&edited] { write_file_text(lexicon_file_name, edited); })) return false;
   lex.clear_facts();
   return load_command(con, lex);
 }

@@ -3,6 +3,8 @@
 #include "lexicon/lexicon_file.h"
 #include "shell/file_names.h"
 #include "toolkit/cp437.h"
+#include "toolkit/errors.h"
+#include "toolkit/key_reader.h"
 
 namespace zv {
 
@@ -26,6 +28,31 @@ bool erase_command(console& con, lexicon& lex) {
   return true;
 }
 
+// Not the error report of an error that ends the program: the lexicon
+// stays in memory, to be saved once the disk has room.
+bool save_or_report(console& con, const std::function<void()>& write) {
+  try {
+    write();
+    return true;
+  } catch (const runtime_error& e) {
+    if (e.number() != error_code::cannot_write_file) throw;
+    con.shift_window(3);
+    con.set_window_attr(0x1E);
+    con.clear_window();
+    con.beep();
+    con.set_window_attr(0x1F);
+    con.write_text("      VOCABULARI NO GRAVAT");
+    con.new_line();
+    con.write_text("  Error " + std::to_string(e.number()) + ": " + error_text(e.number()));
+    con.new_line();
+    con.write_text("  L'arxiu no ha canviat.");
+    con.new_line();
+    con.write_text(" Prémer qualsevol tecla"_cp);
+    (void)read_key(con);
+    return false;
+  }
+}
+
 // The new file is written whole under a temporary name; the old one also
 // becomes "analisis.bak", and only then does the new one take the name
 // "analisis.len" in a single rename, so a full disk or a folder that cannot
@@ -35,10 +62,12 @@ bool erase_command(console& con, lexicon& lex) {
 // save of what the file already holds changes nothing, so saving twice
 // keeps the backup. Without an "analisis.len" there is nothing to back up
 // and the file is just written; one that is there but cannot be read, or
-// is no regular file, stops the save with error 1002 (files.h).
-bool save_command(console&, const lexicon& lex) {
-  save_facts_with_backup(lex, lexicon_file_name);
-  return true;
+// is no regular file, stops the save with error 1002 (files.h). A file
+// this session never had is kept as "analisis.len.~N~" as well; a save
+// that cannot keep the file's owner still saves, and the screen has no
+// place to say so.
+bool save_command(console& con, const lexicon& lex) {
+  return save_or_report(con, [&lex] { (void)save_facts_with_backup(lex, lexicon_file_name); });
 }
 
 }  // namespace zv

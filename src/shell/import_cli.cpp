@@ -1,11 +1,14 @@
 #include "shell/import_cli.h"
 
+#include <grp.h>
+#include <pwd.h>
+
 #include "lexicon/apertium_import.h"
 #include "lexicon/lexicon_file.h"
 #include "shell/cli_lexicon.h"
 #include "shell/cli_parse.h"
-#include "shell/input_lines.h"
 #include "shell/file_names.h"
+#include "shell/input_lines.h"
 #include "shell/standard_input.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
@@ -34,6 +37,28 @@ void print_counts(std::ostream& out, const import_counts& n) {
       << ", not in code page 437 " << n.not_code_page_437 << ")\n";
 }
 
+std::string owner_text(const file_owner& o) {
+  const passwd* user = ::getpwuid(o.user);
+  const group* grp = ::getgrgid(o.group);
+  return (user ? std::string(user->pw_name) : std::to_string(o.user)) + ":" +
+         (grp ? std::string(grp->gr_name) : std::to_string(o.group));
+}
+
+// What the save did that the user may not expect: a file found on the way
+// kept under a name of its own, or an owner or group that this user may
+// not give the new file.
+void tell_save_outcome(std::ostream& err, const std::string& path, const save_outcome& saved) {
+  if (!saved.kept_as.empty())
+    err << "zorvalen import-apertium: " << path << ": the file found there is kept as "
+        << saved.kept_as << '\n';
+  if (saved.new_owner != saved.old_owner)
+    err << "zorvalen import-apertium: " << path << ": warning: the new file belongs to "
+        << owner_text(saved.new_owner) << ", not to " << owner_text(saved.old_owner)
+        << " as the old one did (only a privileged user may give a file to another user, or to a "
+           "group"
+           " it is not in)\n";
+}
+
 }  // namespace
 
 int import_apertium_command(const std::vector<std::string>& args, cli_io& io) {
@@ -58,6 +83,7 @@ int import_apertium_command(const std::vector<std::string>& args, cli_io& io) {
   // is touched, so a bad lexicon file or a broken stream leaves it as it
   // was.
   import_counts counts;
+  save_outcome saved;
   try {
     const file_lock lock(link_target(path), [&] {
       io.err << "zorvalen import-apertium: " << path
@@ -73,11 +99,12 @@ int import_apertium_command(const std::vector<std::string>& args, cli_io& io) {
              << "; the lexicon file is unchanged\n";
       return exit_status::failure;
     }
-    if (counts.entries_added > 0 || !existed) save_facts_with_backup(lex, path);
+    if (counts.entries_added > 0 || !existed) saved = save_facts_with_backup(lex, path);
   } catch (const runtime_error& e) {
     report_file_error(io.err, path, e);
     return exit_status::failure;
   }
+  tell_save_outcome(io.err, path, saved);
   print_counts(io.out, counts);
   return exit_status::ok;
 }

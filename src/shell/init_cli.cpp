@@ -4,6 +4,8 @@
 
 #include "shell/cli_parse.h"
 #include "shell/starter_files.h"
+#include "toolkit/errors.h"
+#include "toolkit/files.h"
 
 namespace zv {
 
@@ -17,6 +19,17 @@ const char* const init_usage =
     "  -h, --help       show this text;  --version  show the version\n";
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// What the error says after the file's name: "No space left on device".
+std::string cause_of(const runtime_error& e) {
+  const std::string what = e.what();
+  const std::size_t colon = what.rfind(": ");
+  return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+}  // namespace
 
 int init_command(const std::vector<std::string>& args, cli_io& io) {
   std::string folder = ".";
@@ -43,12 +56,19 @@ int init_command(const std::vector<std::string>& args, cli_io& io) {
       io.out << "kept " << target.string() << " (already there)\n";
       continue;
     }
-    // copy_options::none refuses to replace a file, also one that appears
-    // between the test above and the copy.
-    if (!fs::copy_file(*from / name, target, fs::copy_options::none, error)) {
+    // Through a temporary file, so that a full disk leaves no short file
+    // that a later init would keep; a file that appears meanwhile is kept.
+    bool copied = false;
+    try {
+      copied = copy_to_new_file((*from / name).string(), target.string());
+    } catch (const runtime_error& e) {
       io.err << "zorvalen init: cannot copy " << name << " to " << target.string() << ": "
-             << error.message() << '\n';
+             << cause_of(e) << '\n';
       return exit_status::failure;
+    }
+    if (!copied) {
+      io.out << "kept " << target.string() << " (already there)\n";
+      continue;
     }
     io.out << "copied " << target.string() << '\n';
   }

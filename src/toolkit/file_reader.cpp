@@ -75,6 +75,18 @@ unsigned file_reader::permissions() const {
   return ::fstat(fd_, &info) == 0 ? static_cast<unsigned>(info.st_mode & 07777) : 0644;
 }
 
+file_version file_reader::version() const {
+  struct stat info;
+  return ::fstat(fd_, &info) == 0 ? version_of(info) : file_version{};
+}
+
+file_owner file_reader::owner() const {
+  struct stat info;
+  if (::fstat(fd_, &info) != 0)
+    return {static_cast<unsigned>(::geteuid()), static_cast<unsigned>(::getegid())};
+  return owner_of(info);
+}
+
 void file_reader::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

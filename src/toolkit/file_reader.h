@@ -5,6 +5,7 @@
 #include <string>
 
 #include "toolkit/big_block.h"
+#include "toolkit/file_version.h"
 
 namespace zv {
 
@@ -32,6 +33,9 @@ class file_reader {
   std::size_t file_size() const;
   // The file's permission bits (those of chmod).
   unsigned permissions() const;
+  // The version opened, and its owner and group.
+  file_version version() const;
+  file_owner owner() const;
   void close();
 
  private:

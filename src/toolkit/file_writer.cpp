@@ -23,6 +23,15 @@ void file_writer::set_permissions(unsigned bits) {
     raise_error(error_code::cannot_create_file, path_ + ": " + std::strerror(errno));
 }
 
+file_owner file_writer::set_owner(const file_owner& wanted) {
+  struct stat info;
+  if (::fstat(fd_, &info) != 0) return wanted;
+  if (owner_of(info) == wanted) return wanted;
+  if (::fchown(fd_, wanted.user, wanted.group) != 0)
+    ::fchown(fd_, static_cast<uid_t>(-1), wanted.group);
+  return ::fstat(fd_, &info) == 0 ? owner_of(info) : wanted;
+}
+
 file_writer::~file_writer() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -66,8 +75,12 @@ void file_writer::close(bool sync) {
   if (fd_ < 0) return;
   flush();
   struct stat info;
-  if (sync && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && ::fsync(fd_) != 0)
+  const bool known = ::fstat(fd_, &info) == 0;
+  if (sync && known && S_ISREG(info.st_mode) && ::fsync(fd_) != 0)
     raise_error(error_code::cannot_write_file, path_ + ": " + std::strerror(errno));
+  // After the fsync: on some file systems the time of change is settled
+  // only once the data is written.
+  if (known && ::fstat(fd_, &info) == 0) version_ = version_of(info);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0)

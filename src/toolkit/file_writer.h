@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/file_version.h"
+
 namespace zv {
 
 class file_writer {
@@ -24,6 +26,17 @@ class file_writer {
   // umask made of them; error 1003 if it cannot.
   void set_permissions(unsigned bits);
 
+  // Gives the file the owner and group of `wanted` as far as this process
+  // may: only a privileged process gives a file to another user, and
+  // others may pick only a group they are in. Gives what the file has then.
+  // Call it before set_permissions, since a change of owner may clear the
+  // set-user-ID and set-group-ID bits.
+  file_owner set_owner(const file_owner& wanted);
+
+  // The version of the file as written so far (call it after close's
+  // writes have reached the file: see close).
+  file_version version() const { return version_; }
+
   // Error 1028 on any failure.
   void write(std::string_view bytes);
   void put(char c) {
@@ -31,7 +44,8 @@ class file_writer {
     buffer_[used_++] = c;
   }
   // Writes what is buffered, optionally forces it to the disk (only for
-  // regular files), and closes; error 1028 on any failure.
+  // regular files), notes the file's version and closes; error 1028 on any
+  // failure.
   void close(bool sync = false);
 
   // Bytes written so far, buffered ones included.
@@ -47,6 +61,7 @@ class file_writer {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::size_t flushed_ = 0;
+  file_version version_;
 };
 
 }  // namespace zv

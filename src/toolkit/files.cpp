@@ -10,8 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "toolkit/cp437.h"
@@ -87,6 +90,7 @@ bool same_contents(file_reader& old, const std::string& other_path) {
 
 void copy_file(file_reader& from, const std::string& to) {
   file_writer out(to, file_writer::mode::create_new);
+  out.set_owner(from.owner());
   out.set_permissions(from.permissions());
   constexpr std::size_t piece = std::size_t{1} << 16;
   const std::unique_ptr<char[]> buffer(new char[piece]);
@@ -124,7 +128,116 @@ void sync_folder(const std::string& path) {
     raise_error(error_code::cannot_write_file, folder_of(path) + ": " + std::strerror(EIO));
 }
 
+// The versions of files that this program last read whole or wrote, by the
+// full path of the file (not of a symbolic link to it).
+std::mutex versions_mutex;
+std::map<std::string, file_version>& known_versions() {
+  static std::map<std::string, file_version> versions;
+  return versions;
+}
+
+std::string version_key(const std::string& target) {
+  char* const folder = ::realpath(folder_of(target).c_str(), nullptr);
+  if (folder == nullptr) return target;
+  std::string key = std::string(folder) + "/" + base_of(target);
+  std::free(folder);
+  return key;
+}
+
+void remember_version(const std::string& target, const file_version& version) {
+  const std::string key = version_key(target);
+  const std::lock_guard lock(versions_mutex);
+  known_versions()[key] = version;
+}
+
+bool is_known_version(const std::string& target, const file_version& version) {
+  const std::string key = version_key(target);
+  const std::lock_guard lock(versions_mutex);
+  const auto found = known_versions().find(key);
+  return found != known_versions().end() && found->second == version;
+}
+
+bool is_number(std::string_view d) {
+  return !d.empty() && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The highest N of the names NAME.~N~ beside `name`, 0 when there is none.
+unsigned long highest_numbered_backup(const std::string& name) {
+  const std::string base = base_of(name) + ".~";
+  unsigned long highest = 0;
+  DIR* dir = ::opendir(folder_of(name).c_str());
+  if (dir == nullptr) return 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view n = entry->d_name;
+    if (!n.starts_with(base) || !n.ends_with('~')) continue;
+    n.remove_prefix(base.size());
+    n.remove_suffix(1);
+    if (is_number(n) && n.size() < 10) highest = std::max(highest, std::stoul(std::string(n)));
+  }
+  ::closedir(dir);
+  return highest;
+}
+
+// Gives `temporary` the name `to` unless a file has that name already;
+// false then, and `temporary` is left as it was.
+bool rename_unless_taken(const std::string& temporary, const std::string& to) {
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno == EEXIST) return false;
+  // A file system that cannot rename so: a second name, given only when
+  // free, and then the first one goes.
+  if (errno != EINVAL && errno != ENOSYS)
+    raise_error(error_code::cannot_rename_file,
+                temporary + " -> " + to + ": " + std::strerror(errno));
+  if (::link(temporary.c_str(), to.c_str()) == 0) {
+    ::unlink(temporary.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  raise_error(error_code::cannot_rename_file,
+              temporary + " -> " + to + ": " + std::strerror(errno));
+}
+
+// The old file `target` also gets the name NAME.~N~ beside `name`, N the
+// next free number: a second name for it where the file system allows,
+// else a copy that takes its name only when whole. Gives that name.
+std::string keep_numbered_backup(file_reader& old, const std::string& target,
+                                 const std::string& name) {
+  unsigned long n = highest_numbered_backup(name) + 1;
+  const auto numbered = [&name](unsigned long k) { return name + ".~" + std::to_string(k) + "~"; };
+  for (;; ++n) {
+    if (::link(target.c_str(), numbered(n).c_str()) == 0) return numbered(n);
+    if (errno != EEXIST) break;
+  }
+  const std::string temporary = temporary_name(name);
+  const removed_on_signal guard(temporary);
+  try {
+    copy_file(old, temporary);
+    while (!rename_unless_taken(temporary, numbered(n))) ++n;
+    return numbered(n);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+}
+
+// Whether `name` is a file with something in it.
+bool holds_something(const std::string& name) {
+  struct stat info;
+  return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
 }  // namespace
+
+std::optional<file_version> current_version(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return version_of(info);
+}
+
+void remember_version_read(const std::string& name, const std::optional<file_version>& before) {
+  if (before && current_version(name) == before) remember_version(link_target(name), *before);
+}
 
 bool file_to_read(const std::string& name) {
   struct stat info;
@@ -206,8 +319,8 @@ std::string backup_name(const std::string& name) {
   return (has_extension ? name.substr(0, dot) : name) + ".bak";
 }
 
-void write_file_with_backup(const std::string& name,
-                            const std::function<void(file_writer&)>& fill) {
+save_outcome write_file_with_backup(const std::string& name,
+                                    const std::function<void(file_writer&)>& fill) {
   const std::string target = link_target(name);
   const file_lock lock(target);
   remove_stale_temporaries(target);
@@ -216,27 +329,47 @@ void write_file_with_backup(const std::string& name,
   std::optional<file_reader> old;
   if (file_to_read(target)) old.emplace(target);
 
+  save_outcome outcome;
+  file_version written;
   const std::string temporary = temporary_name(target);
   {
     const removed_on_signal guard(temporary);
     try {
       file_writer writer(temporary, file_writer::mode::create_new);
-      if (old) writer.set_permissions(old->permissions());
+      if (old) {
+        outcome.old_owner = old->owner();
+        outcome.new_owner = writer.set_owner(outcome.old_owner);
+        writer.set_permissions(old->permissions());
+      }
       fill(writer);
       writer.close(true);
       if (old && same_contents(*old, temporary)) {
         ::unlink(temporary.c_str());
-        return;
+        // What this program would have written is that file.
+        remember_version(target, old->version());
+        return outcome;
       }
-      if (old) make_backup(*old, target, name, backup_name(name));
+      if (old) {
+        const std::string backup = backup_name(name);
+        // An empty file holds no words to keep.
+        const bool empty = old->file_size() == 0;
+        if (!empty && !is_known_version(target, old->version()))
+          outcome.kept_as = keep_numbered_backup(*old, target, name);
+        if (!empty || !holds_something(backup)) make_backup(*old, target, name, backup);
+      }
+      written = writer.version();
       rename_file(temporary, target);
     } catch (...) {
       ::unlink(temporary.c_str());
+      // The old file still has its own name: the save did not happen.
+      if (!outcome.kept_as.empty()) ::unlink(outcome.kept_as.c_str());
       throw;
     }
   }
+  remember_version(target, written);
   sync_folder(target);
   if (folder_of(name) != folder_of(target)) sync_folder(name);
+  return outcome;
 }
 
 void write_file_text(const std::string& name, std::string_view text) {
@@ -250,6 +383,30 @@ void write_file_text(const std::string& name, std::string_view text) {
       i = stop + 1;
     }
   });
+}
+
+bool copy_to_new_file(const std::string& from, const std::string& to) {
+  file_reader in(from);
+  const std::string temporary = temporary_name(to);
+  const removed_on_signal guard(temporary);
+  try {
+    {
+      file_writer out(temporary, file_writer::mode::create_new);
+      constexpr std::size_t piece = std::size_t{1} << 16;
+      const std::unique_ptr<char[]> buffer(new char[piece]);
+      while (const std::size_t n = in.read(buffer.get(), piece)) out.write({buffer.get(), n});
+      out.close(true);
+    }
+    if (!rename_unless_taken(temporary, to)) {
+      ::unlink(temporary.c_str());
+      return false;
+    }
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  sync_folder(to);
+  return true;
 }
 
 }  // namespace zv

@@ -3,9 +3,11 @@
 // code page 437 bytes. Every failure raises a numbered run-time error.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "toolkit/file_version.h"
 #include "toolkit/file_writer.h"
 
 namespace zv {
@@ -44,12 +46,33 @@ std::string read_file_text(const std::string& name);
 // "analisis.bak"; a name without one gets ".bak" added).
 std::string backup_name(const std::string& name);
 
+// The version of the file that `name` stands for now (through symbolic
+// links); nothing when there is none.
+std::optional<file_version> current_version(const std::string& name);
+
+// Notes that this program holds the contents of the file `name` as it was
+// at `before`, when `name` still stands for that version: a reader calls it
+// after reading the whole file, with the version it found before it began,
+// so that a file replaced meanwhile is not taken for the one it read.
+void remember_version_read(const std::string& name, const std::optional<file_version>& before);
+
+// What a save did besides writing the file, for the caller to tell.
+struct save_outcome {
+  // The name that now keeps the file found under `name`, when this program
+  // had neither read nor written that version ("" otherwise).
+  std::string kept_as;
+  // The old file's owner and group, and those the new file has: they differ
+  // where this process may not give a file away.
+  file_owner old_owner, new_owner;
+};
+
 // Replaces the file `name` without ever losing it, under the file's lock
 // (file_lock.h). `fill` writes the new contents to a temporary file beside
-// it, NAME.~PID-N, with the old file's permission bits, which is closed and
-// forced to the disk. When it holds exactly the bytes of the old file, it
-// is dropped and no file changes, so the backup keeps the last different
-// version. Otherwise the old file gets a second name that then replaces the
+// it, NAME.~PID-N, with the old file's owner and group (as far as this
+// process may give them) and permission bits, which is closed and forced to
+// the disk. When it holds exactly the bytes of the old file, it is dropped
+// and no file changes, so the backup keeps the last different version.
+// Otherwise the old file gets a second name that then replaces the
 // backup_name (a hard link, or a copy where the file system has none), the
 // temporary file is renamed over `name`, and the folder is forced to the
 // disk: `name` names a complete file at every moment. A symbolic link
@@ -57,14 +80,31 @@ std::string backup_name(const std::string& name);
 // stands beside the link. Temporary files of earlier saves of `name` that
 // were stopped without cleaning up are removed first.
 //
+// No saved version is lost, whatever the order of loads and saves:
+// - an old file that is not the version this program last read whole
+//   (remember_version_read) or wrote here also keeps a name of its own,
+//   NAME.~N~ beside `name`, N one more than the highest one there: a save
+//   before any load, or after another program changed the file, replaces
+//   words this program never had;
+// - an empty old file never replaces a backup that holds something.
+//
 // An existing `name` that cannot be read, or is not a regular file, is
-// error 1002 and nothing is written. On any failure the temporary file is
-// removed and the error (1002, 1003, 1028 or 1073, or whatever `fill`
-// raised) goes on to the caller.
-void write_file_with_backup(const std::string& name, const std::function<void(file_writer&)>& fill);
+// error 1002 and nothing is written. On any failure the temporary file and
+// a NAME.~N~ made on the way are removed, and the error (1002, 1003, 1028
+// or 1073, or whatever `fill` raised) goes on to the caller.
+save_outcome write_file_with_backup(const std::string& name,
+                                    const std::function<void(file_writer&)>& fill);
 
 // Writes `text` through write_file_with_backup with every line feed as
 // carriage return and line feed, and every carriage return as a blank.
 void write_file_text(const std::string& name, std::string_view text);
+
+// Copies the file `from` to `to`, which must not exist: through a
+// temporary file beside `to` (NAME.~PID-N, made with the permissions that
+// the umask leaves), forced to the disk and then given the name `to` only
+// if nothing has taken it meanwhile. A failed copy, a full disk included,
+// leaves no file `to` and no temporary one. False when `to` was there
+// already (nothing is written); error 1002, 1003, 1028 or 1073 otherwise.
+bool copy_to_new_file(const std::string& from, const std::string& to);
 
 }  // namespace zv

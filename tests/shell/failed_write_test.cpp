@@ -1,8 +1,9 @@
 // Saves and edits whose write really fails: a folder the user cannot write
 // to, a file size limit that stops the write half-way, a disk that fills
-// up, and a backup name taken by a folder so that the rename fails. Each
-// ends the program with the error report, and the last good file survives
-// whole.
+// up, and a backup name taken by a folder so that the rename fails. A
+// write that fails (1028) is reported in window 3 and the program goes back
+// to the menu with the words still in memory; the other errors end the
+// program with the error report. The last good file survives whole.
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
@@ -37,6 +38,7 @@ struct failed_write_case {
   command cmd;
   failure how;
   int error_number;
+  bool ends;  // the program ends with the error report
 };
 
 void PrintTo(const failed_write_case& c, std::ostream* os) { *os << c.name; }
@@ -87,6 +89,11 @@ struct child_outcome {
   int status = 0;
   int error_number = 0;
   char report_row[53] = {};
+  // Window 3's first three rows at the report of a failed write, the main
+  // menu after it, and the words then in memory.
+  char box_rows[3][39] = {};
+  bool fatal_text_shown = false, menu_back = false;
+  std::size_t words_in_memory = 0;
   // The files after the run, as the child sees them.
   bool len_kept = false, bak_kept = false, nothing_else = false;
 };
@@ -133,9 +140,22 @@ void run_command(const failed_write_case& c, child_outcome& out) {
   if (c.cmd == command::edit)
     run.keys().type("adj(\"bo\")").key(enter_key).extended(pc::scan::f(10)).key('s');
   run.keys().key('x');  // for the error report
+  screen report;
+  run.keys().on_wait = [&](const screen& s) {
+    if (run.keys().keys_left() == 1) report = s;  // the wait for the report's key
+  };
   const auto result = run.run();
   out.ended = result.has_value();
   if (result) out.status = result->status, out.error_number = result->error_number;
+  for (int r = 0; r < 3; ++r) {
+    const std::string row = row_text(report, box_top + r, box_left, box_columns);
+    std::memcpy(out.box_rows[r], row.data(), std::min(row.size(), sizeof out.box_rows[r] - 1));
+  }
+  for (int r = 0; r < 25; ++r)
+    out.fatal_text_shown = out.fatal_text_shown ||
+                           row_text(run.cells(), r, 0, 80).find("El programa") != std::string::npos;
+  out.menu_back = menu_shown(run.cells());
+  out.words_in_memory = run.app().lex().total_size();
   // The error report's window has its text area from row 9, column 15.
   const std::string row = row_text(run.cells(), 10, 15, 52);
   std::memcpy(out.report_row, row.data(), std::min(row.size(), sizeof out.report_row - 1));
@@ -189,10 +209,21 @@ TEST_P(failed_write_test, ErrorReportAndNothingLost) {
   if (out.stage == child_outcome::still_writable) GTEST_SKIP() << "the folder stays writable";
   ASSERT_EQ(out.stage, child_outcome::ran);
 
-  EXPECT_TRUE(out.ended);
-  EXPECT_EQ(out.status, 1);
-  EXPECT_EQ(out.error_number, c.error_number);
-  EXPECT_EQ(std::string(out.report_row).substr(0, 12), "  Error " + std::to_string(c.error_number));
+  if (c.ends) {
+    EXPECT_TRUE(out.ended);
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.error_number, c.error_number);
+    EXPECT_EQ(std::string(out.report_row).substr(0, 12),
+              "  Error " + std::to_string(c.error_number));
+  } else {
+    EXPECT_FALSE(out.ended);
+    EXPECT_EQ(std::string(out.box_rows[0]), box_line("      VOCABULARI NO GRAVAT"));
+    EXPECT_EQ(std::string(out.box_rows[1]), box_line("  Error 1028: no puc escriure l'arxiu"));
+    EXPECT_EQ(std::string(out.box_rows[2]), box_line("  L'arxiu no ha canviat."));
+    EXPECT_FALSE(out.fatal_text_shown);
+    EXPECT_TRUE(out.menu_back);
+    EXPECT_EQ(out.words_in_memory, static_cast<std::size_t>(word_count));
+  }
   EXPECT_TRUE(out.len_kept);
   EXPECT_TRUE(out.bak_kept);
   EXPECT_TRUE(out.nothing_else);
@@ -205,16 +236,20 @@ TEST_P(failed_write_test, ErrorReportAndNothingLost) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, failed_write_test,
     ::testing::Values(
-        failed_write_case{"SaveIntoReadOnlyFolder", command::save, failure::read_only_folder, 1003},
-        failed_write_case{"EditIntoReadOnlyFolder", command::edit, failure::read_only_folder, 1003},
-        failed_write_case{"SaveStoppedHalfWay", command::save, failure::file_size_limit, 1028},
-        failed_write_case{"EditStoppedHalfWay", command::edit, failure::file_size_limit, 1028},
-        failed_write_case{"SaveOntoAFullDisk", command::save, failure::full_disk, 1028},
-        failed_write_case{"EditOntoAFullDisk", command::edit, failure::full_disk, 1028},
+        failed_write_case{"SaveIntoReadOnlyFolder", command::save, failure::read_only_folder, 1003,
+                          true},
+        failed_write_case{"EditIntoReadOnlyFolder", command::edit, failure::read_only_folder, 1003,
+                          true},
+        failed_write_case{"SaveStoppedHalfWay", command::save, failure::file_size_limit, 1028,
+                          false},
+        failed_write_case{"EditStoppedHalfWay", command::edit, failure::file_size_limit, 1028,
+                          false},
+        failed_write_case{"SaveOntoAFullDisk", command::save, failure::full_disk, 1028, false},
+        failed_write_case{"EditOntoAFullDisk", command::edit, failure::full_disk, 1028, false},
         failed_write_case{"SaveWithBackupNameTaken", command::save, failure::backup_is_a_folder,
-                          1073},
+                          1073, true},
         failed_write_case{"EditWithBackupNameTaken", command::edit, failure::backup_is_a_folder,
-                          1073}),
+                          1073, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -32,6 +32,8 @@ struct save_case {
   std::vector<std::pair<wc, std::string>> words;
   std::string new_len;
   std::optional<std::string> new_bak;
+  // "analisis.len.~1~": a file that the session had not loaded is kept.
+  std::optional<std::string> kept;
 };
 
 void PrintTo(const save_case& c, std::ostream* os) { *os << c.name; }
@@ -43,13 +45,14 @@ const std::string some_words_file =
     "sust(\"avi\")\r\nsust(\"diu \\\"hola\\\"\")\r\nadv(\"ara\")\r\nverb(\"agafa\")\r\n";
 
 const std::vector<save_case> save_cases = {
-    {"BackupReplaced", old_file, older_file, some_words, some_words_file, old_file},
-    {"FirstBackupMadeFromTheFile", old_file, std::nullopt, some_words, some_words_file, old_file},
+    {"BackupReplaced", old_file, older_file, some_words, some_words_file, old_file, old_file},
+    {"FirstBackupMadeFromTheFile", old_file, std::nullopt, some_words, some_words_file, old_file,
+     old_file},
     {"NoFileYetMeansNoBackup", std::nullopt, std::nullopt, some_words, some_words_file,
+     std::nullopt, std::nullopt},
+    {"NoFileKeepsTheOlderBackup", std::nullopt, older_file, some_words, some_words_file, older_file,
      std::nullopt},
-    {"NoFileKeepsTheOlderBackup", std::nullopt, older_file, some_words, some_words_file,
-     older_file},
-    {"EmptyLexiconGivesAnEmptyFile", old_file, older_file, {}, "", old_file},
+    {"EmptyLexiconGivesAnEmptyFile", old_file, older_file, {}, "", old_file, old_file},
 };
 
 class save_command_test : public file_command_run,
@@ -68,6 +71,10 @@ TEST_P(save_command_test, WritesTheLexiconAndKeepsTheOldFile) {
   }
   std::set<std::string> expected = {"analisis.len"};
   if (c.new_bak) expected.insert("analisis.bak");
+  if (c.kept) {
+    EXPECT_EQ(folder.read("analisis.len.~1~"), *c.kept);
+    expected.insert("analisis.len.~1~");
+  }
   EXPECT_EQ(folder_files(folder), expected);
   // Nothing is shown and no key awaited: the menu comes back as it was.
   EXPECT_EQ(waits.front(), waits.back());
@@ -100,7 +107,10 @@ TEST_F(save_command_test, EachSaveKeepsOnlyTheFileBeforeIt) {
   EXPECT_FALSE(run.run());
   EXPECT_EQ(folder.read("analisis.len"), "sust(\"u\")\r\nsust(\"u\")\r\n");
   EXPECT_EQ(folder.read("analisis.bak"), "sust(\"u\")\r\n");
-  EXPECT_EQ(folder_files(folder), (std::set<std::string>{"analisis.len", "analisis.bak"}));
+  // The file there before the first save was never loaded.
+  EXPECT_EQ(folder.read("analisis.len.~1~"), old_file);
+  EXPECT_EQ(folder_files(folder),
+            (std::set<std::string>{"analisis.len", "analisis.bak", "analisis.len.~1~"}));
 }
 
 // Gravar twice before anything was loaded: the first save empties the file
@@ -116,7 +126,9 @@ TEST_F(save_command_test, SavingTheSameTwiceKeepsTheBackup) {
   EXPECT_FALSE(run.run());
   EXPECT_EQ(folder.read("analisis.len"), "");
   EXPECT_EQ(folder.read("analisis.bak"), shipped);
-  EXPECT_EQ(folder_files(folder), (std::set<std::string>{"analisis.len", "analisis.bak"}));
+  EXPECT_EQ(folder.read("analisis.len.~1~"), shipped);
+  EXPECT_EQ(folder_files(folder),
+            (std::set<std::string>{"analisis.len", "analisis.bak", "analisis.len.~1~"}));
 }
 
 }  // namespace

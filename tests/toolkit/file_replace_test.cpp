@@ -44,6 +44,8 @@ TEST(ReplaceFile, IdenticalBytesChangeNoFile) {
   folder.write("analisis.len", "sust(\"avi\")\r\n");
   write_text("analisis.len", "");  // a first save of an empty lexicon
   EXPECT_EQ(folder.read("analisis.bak"), "sust(\"avi\")\r\n");
+  // This program never read that file: it keeps a name of its own too.
+  EXPECT_EQ(folder.read("analisis.len.~1~"), "sust(\"avi\")\r\n");
   const struct stat len = stat_of("analisis.len"), bak = stat_of("analisis.bak");
   write_text("analisis.len", "");  // and a second one, of the same
   EXPECT_EQ(folder.read("analisis.len"), "");
@@ -51,11 +53,13 @@ TEST(ReplaceFile, IdenticalBytesChangeNoFile) {
   EXPECT_EQ(stat_of("analisis.len").st_ino, len.st_ino);
   EXPECT_EQ(stat_of("analisis.bak").st_ino, bak.st_ino);
   EXPECT_EQ(stat_of("analisis.len").st_mtim.tv_nsec, len.st_mtim.tv_nsec);
-  EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"analisis.len", "analisis.bak"}));
-  // A file that differs in its last byte only is a change.
+  EXPECT_EQ(names_in(folder.path()),
+            (std::set<std::string>{"analisis.len", "analisis.bak", "analisis.len.~1~"}));
+  // A file that differs in its last byte only is a change; the empty file
+  // it replaces does not replace the backup that holds something.
   write_text("analisis.len", "x");
   EXPECT_EQ(folder.read("analisis.len"), "x");
-  EXPECT_EQ(folder.read("analisis.bak"), "");
+  EXPECT_EQ(folder.read("analisis.bak"), "sust(\"avi\")\r\n");
 }
 
 TEST(ReplaceFile, KeepsThePermissionBits) {
@@ -87,10 +91,11 @@ TEST(ReplaceFile, SymbolicLinkKeepsPointingAtTheReplacedFile) {
   ASSERT_TRUE(std::filesystem::is_symlink("analisis.len"));
   EXPECT_EQ(std::filesystem::read_symlink("analisis.len"), "elsewhere/words.len");
   EXPECT_EQ(folder.read("elsewhere/words.len"), "nou");
-  EXPECT_EQ(folder.read("analisis.bak"), "vell");  // beside the name used
+  EXPECT_EQ(folder.read("analisis.bak"), "vell");      // beside the name used
+  EXPECT_EQ(folder.read("analisis.len.~1~"), "vell");  // a file never read: kept as well
   EXPECT_EQ(names_in(folder.path() / "elsewhere"), std::set<std::string>{"words.len"});
-  EXPECT_EQ(names_in(folder.path()),
-            (std::set<std::string>{"analisis.len", "analisis.bak", "elsewhere"}));
+  EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"analisis.len", "analisis.bak",
+                                                            "analisis.len.~1~", "elsewhere"}));
   // A link to a file that is not there yet makes it.
   std::filesystem::create_symlink("elsewhere/new.len", "other.len");
   write_text("other.len", "primer");
@@ -157,7 +162,7 @@ TEST(ReplaceFile, RemovesWhatKilledSavesLeftAndNothingElse) {
   for (const std::string& n : kept) folder.write(n, "meu");
   write_text("analisis.len", "nou");
   std::set<std::string> expected(kept.begin(), kept.end());
-  expected.insert({"analisis.len", "analisis.bak"});
+  expected.insert({"analisis.len", "analisis.bak", "analisis.len.~1~"});
   EXPECT_EQ(names_in(folder.path()), expected);
 }
 
@@ -171,7 +176,8 @@ TEST(FileLock, TakenTwiceInOneProcessDoesNotWaitAndGoesWithTheLast) {
     EXPECT_TRUE(folder.exists("analisis.len.lock"));
   }
   EXPECT_EQ(folder.read("analisis.len"), "nou");
-  EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"analisis.len", "analisis.bak"}));
+  EXPECT_EQ(names_in(folder.path()),
+            (std::set<std::string>{"analisis.len", "analisis.bak", "analisis.len.~1~"}));
 }
 
 TEST(FileLock, LeftoverLockFileIsTakenOver) {

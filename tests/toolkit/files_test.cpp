@@ -131,7 +131,11 @@ TEST(WriteFileText, KeepsThePreviousFileAsBackup) {
   write_file_text("analisis.len", "tercer\n");
   EXPECT_EQ(folder.read("analisis.len"), "tercer\r\n");
   EXPECT_EQ(folder.read("analisis.bak"), "segon\r\n");
-  EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"analisis.bak", "analisis.len"}));
+  // The first file, never read by this program, also kept its own name;
+  // the second one it wrote itself.
+  EXPECT_EQ(folder.read("analisis.len.~1~"), "primer\r\n");
+  EXPECT_EQ(folder_names(folder),
+            (std::vector<std::string>{"analisis.bak", "analisis.len", "analisis.len.~1~"}));
 }
 
 TEST(WriteFileText, EmptyTextGivesAnEmptyFile) {
