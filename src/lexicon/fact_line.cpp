@@ -211,10 +211,9 @@ fact_line parse_fact_line(std::string_view line, std::string& scratch) {
   if (p == n) return failure(error_code::no_closing_paren, n + 1);
   ++p;  // the closing double quote
   if (p == n || line[p] != ')') return failure(error_code::no_closing_paren, p + 1);
-  // Only blanks may follow: the file keeps nothing else of a line, so any
-  // other text after the fact would be lost at the next save.
-  for (++p; p < n; ++p)
-    if (line[p] != ' ' && line[p] != '\t') return failure(error_code::no_closing_paren, p + 1);
+  // What follows is ignored; a save writes the fact alone, so the caller
+  // is told when that is more than blanks.
+  for (++p; p < n && !result.text_after; ++p) result.text_after = line[p] != ' ' && line[p] != '\t';
   return result;
 }
 

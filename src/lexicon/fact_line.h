@@ -12,16 +12,15 @@ namespace error_code {
 inline constexpr int no_opening_quote = 1103;  // the character after "(" is not a double quote
 inline constexpr int bad_class_name = 1107;    // not one of the ten class names
 inline constexpr int no_opening_paren = 1108;  // the character after the class name is not "("
-// The character after the word is not ")", or one after that ")" is
-// neither a blank nor a tab.
-inline constexpr int no_closing_paren = 1109;
+inline constexpr int no_closing_paren = 1109;  // the character after the word is not ")"
 }  // namespace error_code
 
 struct fact_line {
   int error = 0;     // 0 for a good line, else one of the four numbers above
   int consumed = 0;  // on an error: the characters of the line read when it was found
   word_class cls = word_class::sust;
-  std::string_view word;  // on success: the unescaped word
+  std::string_view word;    // on success: the unescaped word
+  bool text_after = false;  // on success: more than blanks follows the ")", and is ignored
 };
 
 // Parses one line as read: without its line feed and without carriage

@@ -70,6 +70,7 @@ class fact_loader {
       return fact.error;
     }
     sink_.add_fact(fact.cls, fact.word);
+    text_ignored_ = text_ignored_ || fact.text_after;
     position_ += line.size() + 1;
     return 0;
   }
@@ -82,6 +83,8 @@ class fact_loader {
 
   // The characters counted so far: the position of the next line.
   uint64_t position() const { return position_; }
+  // Whether a line taken had text after its fact, which the load ignored.
+  bool text_ignored() const { return text_ignored_; }
   // Where the bad line stands, after take gave an error.
   load_error_position& where() { return where_; }
 
@@ -106,6 +109,7 @@ class fact_loader {
   bool utf8_;
   bool at_file_start_;
   uint64_t position_ = 0;
+  bool text_ignored_ = false;
   load_error_position where_;
   std::string plain_, decoded_, word_;
 };
@@ -212,7 +216,7 @@ namespace {
 // The file read twice in pieces, once to tell its encoding and once to
 // load it, so that a file never has to be in memory whole beside the
 // lexicon it fills.
-void load_line_by_line(lexicon& lex, file_reader& reader, const std::string& path) {
+bool load_line_by_line(lexicon& lex, file_reader& reader, const std::string& path) {
   const std::unique_ptr<char[]> chunk(new char[chunk_size]);
   const bool utf8 = file_is_utf8(reader, chunk.get());
   reader.rewind();
@@ -252,6 +256,7 @@ void load_line_by_line(lexicon& lex, file_reader& reader, const std::string& pat
   if (const int error = loader.take_last(carry)) stop(error);
   reader.close();
   lex.build_index();
+  return !loader.text_ignored();
 }
 
 // The words of one piece, in file order, written over the piece's own text
@@ -286,7 +291,8 @@ struct piece {
   std::size_t begin = 0, end = 0;
   utf8_check utf8;
   piece_words words;
-  uint64_t characters = 0;  // the positions its good lines take up
+  uint64_t characters = 0;    // the positions its good lines take up
+  bool text_ignored = false;  // a good line had text after its fact
   int error = 0;
   load_error_position where;  // the bad line, positioned within the piece
 };
@@ -338,6 +344,7 @@ void parse_piece(piece& part, char* text, bool utf8, bool first,
     rest.remove_prefix(length + 1);
   }
   part.characters = loader.position();
+  part.text_ignored = loader.text_ignored();
   if (error != 0) {
     part.error = error;
     part.where = std::move(loader.where());
@@ -347,7 +354,7 @@ void parse_piece(piece& part, char* text, bool utf8, bool first,
   }
 }
 
-void load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, unsigned threads,
+bool load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, unsigned threads,
                     std::size_t piece_size) {
   big_block file;
   const std::size_t size = reader.read_all(file);
@@ -435,7 +442,9 @@ void load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, 
   file = big_block();
 
   piece& last = pieces[used - 1];
-  if (last.error == 0) return;
+  if (last.error == 0)
+    return std::none_of(pieces.begin(), pieces.end(),
+                        [](const piece& p) { return p.text_ignored; });
   uint64_t before = 0;
   for (std::size_t k = 0; k + 1 < used; ++k) before += pieces[k].characters;
   last.where.file_position += before;
@@ -446,17 +455,15 @@ void load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, 
 
 void load_facts(lexicon& lex, const std::string& path) {
   const std::optional<file_version> before = current_version(path);
-  load_facts(lex, path, {});
-  remember_version_read(path, before);
+  if (load_facts(lex, path, {})) remember_version_read(path, before);
 }
 
-void load_facts(lexicon& lex, const std::string& path, const load_options& options) {
+bool load_facts(lexicon& lex, const std::string& path, const load_options& options) {
   file_reader reader(path);
   const unsigned threads = options.threads != 0 ? options.threads : core_count();
   if (options.piece_size != 0 || (threads > 1 && reader.file_size() >= options.parallel_from))
-    load_in_pieces(lex, reader, path, threads, options.piece_size);
-  else
-    load_line_by_line(lex, reader, path);
+    return load_in_pieces(lex, reader, path, threads, options.piece_size);
+  return load_line_by_line(lex, reader, path);
 }
 
 }  // namespace zv

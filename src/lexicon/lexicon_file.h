@@ -56,8 +56,10 @@ std::string facts_text(const lexicon& lex);
 // order. The file is read as code page 437, or converted from UTF-8 when it
 // is valid UTF-8 with a multi-byte sequence. Error 1002 if it cannot be
 // opened or read; on a bad line the words of the lines before it stay.
-// A whole load notes the version read (remember_version_read in files.h),
-// so that saving over it keeps no numbered backup of it.
+// Text after a fact on its line is ignored. A whole load that ignored
+// nothing notes the version read (remember_version_read in files.h), so
+// that saving over it keeps no numbered backup of it; after one that
+// ignored text the next save keeps the file as it was, as NAME.~N~.
 void load_facts(lexicon& lex, const std::string& path);
 
 // The start of a bad line for a message of one line: at most `most`
@@ -76,7 +78,8 @@ struct load_options {
   std::size_t piece_size = 0;
   std::size_t parallel_from = std::size_t{1} << 20;
 };
-void load_facts(lexicon& lex, const std::string& path, const load_options& options);
+// True when no line had text after its fact.
+bool load_facts(lexicon& lex, const std::string& path, const load_options& options);
 
 // The same reader over text already in code page 437.
 void load_facts_from_text(lexicon& lex, std::string_view text);

@@ -126,7 +126,7 @@ TEST_F(lost_versions_test, EmptySaveDoesNotReplaceTheBackup) {
 // A load that stopped at a bad line holds only the words before it: the
 // file keeps its own name at the save.
 TEST_F(lost_versions_test, SaveAfterAStoppedLoadKeepsTheWholeFile) {
-  const std::string bad = "sust(\"gat\")\r\nsust(\"x\") junk\r\nverb(\"menja\")\r\n";
+  const std::string bad = "sust(\"gat\")\r\nsust(\"x\"junk\r\nverb(\"menja\")\r\n";
   folder.write("analisis.len", bad);
   choose(load_item);
   keys().key('x');  // the load error's report
@@ -137,6 +137,19 @@ TEST_F(lost_versions_test, SaveAfterAStoppedLoadKeepsTheWholeFile) {
   EXPECT_FALSE(run.run());
   EXPECT_EQ(folder.read("analisis.len"), "sust(\"gat\")\r\nsust(\"gos\")\r\nsust(\"peix\")\r\n");
   EXPECT_EQ(folder.read("analisis.len.~1~"), bad);
+}
+
+// Text after a fact is ignored by the load and not written by the save:
+// the file as it was stays as a numbered backup.
+TEST_F(lost_versions_test, TextAfterAFactSurvivesTheSave) {
+  const std::string commented = "sust(\"gat\") % el gat\r\nverb(\"a\")verb(\"b\")\r\n";
+  folder.write("analisis.len", commented);
+  choose(load_item);
+  add_noun("gos");
+  choose(save_item);
+  EXPECT_FALSE(run.run());
+  EXPECT_EQ(folder.read("analisis.len"), "sust(\"gat\")\r\nsust(\"gos\")\r\nverb(\"a\")\r\n");
+  EXPECT_EQ(folder.read("analisis.len.~1~"), commented);
 }
 
 // A session that loaded the file, or edited it, saves over it without a

@@ -330,23 +330,19 @@ TEST(BadLexiconLine, ReportIsCutAfterEightyCharacters) {
   EXPECT_TRUE(contains(whole.err, "  line: " + std::string(80, 'y') + "\n")) << whole.err;
 }
 
-// Text after a fact would vanish at the next save: the line is refused
-// with its position, and an import leaves the file as it was.
-TEST(BadLexiconLine, TextAfterTheFactIsAnError) {
+// Text after a fact is ignored, as always; the import that saves over
+// such a file keeps it as it was, as a numbered backup.
+TEST(TextAfterAFact, IsKeptInANumberedBackupByTheImport) {
   temp_folder folder;
   const std::string file = "sust(\"gat\")\r\nsust(\"x\")junk\r\n";
   folder.write("analisis.len", file);
   folder.write("stream", new_noun);
   const run_outcome r =
       run_program({ZV_BINARY, "import-apertium"}, (folder.path() / "stream").string());
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err,
-            "zorvalen: analisis.len: lexicon not loaded: error 1109 in a line of the file\n"
-            "  line: sust(\"x\")junk\n"
-            "  characters read: 10\n"
-            "  position in the file: 12\n");
-  EXPECT_EQ(folder.read("analisis.len"), file);
-  EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"analisis.len", "stream"}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(folder.read("analisis.len.~1~"), file);
+  EXPECT_EQ(folder.read("analisis.bak"), file);
+  EXPECT_TRUE(contains(folder.read("analisis.len"), "sust(\"x\")\r\n"));
 }
 
 // A word of 70 MB, or of 256 characters, is refused with the place of its
