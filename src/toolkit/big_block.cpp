@@ -40,10 +40,13 @@ void big_block::reserve(std::size_t capacity, bool zeroed) {
   void* p;
   // Mapped memory is zero as the system gives it, grown or not: `zeroed`
   // costs nothing here.
-  if (mapped_) {
-    p = ::mremap(data_, capacity_, size, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-  } else {
+  // mremap moves the page tables of one mapping only. A block whose head
+  // keeps small pages is two mappings to the kernel once its upper part
+  // has asked for huge ones, and mremap refuses it whole (EFAULT): it is
+  // then copied into a new mapping instead, as a heap block is. Either
+  // way, a failure leaves the block as it was.
+  p = mapped_ ? ::mremap(data_, capacity_, size, MREMAP_MAYMOVE) : MAP_FAILED;
+  if (p == MAP_FAILED) {
     p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     if (capacity_ > 0) std::memcpy(p, data_, capacity_);
