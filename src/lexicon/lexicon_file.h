@@ -54,15 +54,19 @@ std::string facts_text(const lexicon& lex);
 // order. The file is read as code page 437, or converted from UTF-8 when it
 // is valid UTF-8 with a multi-byte sequence. Error 1002 if it cannot be
 // opened or read; on a bad line the words of the lines before it stay.
+// Out of memory, std::bad_alloc, with the words read before it.
 void load_facts(lexicon& lex, const std::string& path);
 
 // How a load spreads over the cores. A file of at least `parallel_from`
 // bytes is read whole, cut at line ends into pieces of about `piece_size`
 // bytes (0: a few pieces per thread), and the pieces are parsed on
-// `threads` threads (0: one per core) and joined in file order; a smaller
-// file, or one thread, is read line by line in small pieces. Both give the
-// same words, order, error and position. A piece size other than 0 always
-// takes the first way, so that tests can put piece boundaries anywhere.
+// `threads` threads (0: one per core, one under a limit on the address
+// space) and joined in file order; a smaller file, or one thread, is read
+// line by line in small pieces. Both give the same words, order, error and
+// position. A piece size other than 0 always takes the first way, so that
+// tests can put piece boundaries anywhere. When the first way cannot have
+// its memory (the whole file, the words of the pieces), the load goes the
+// second way, which needs little more than the lexicon.
 struct load_options {
   unsigned threads = 0;
   std::size_t piece_size = 0;

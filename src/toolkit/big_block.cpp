@@ -64,6 +64,17 @@ void big_block::reserve_spare(std::size_t capacity) {
   reserve(capacity);
 }
 
+void big_block::shrink(std::size_t capacity) noexcept {
+  if (!mapped_ || capacity >= capacity_) return;
+  if (capacity == 0) {
+    release();
+    return;
+  }
+  // Whole pages only; the pages kept stay as they were.
+  const std::size_t keep = round_up(capacity, page);
+  if (keep < capacity_ && ::munmap(data_ + keep, capacity_ - keep) == 0) capacity_ = keep;
+}
+
 void big_block::prefault() {
   // Advice as well: where the kernel lacks it, the pages come on first use.
   if (mapped_) ::madvise(data_, capacity_, MADV_POPULATE_WRITE);
