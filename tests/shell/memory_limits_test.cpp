@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/address_space.h"
 #include "support/program_process.h"
 #include "support/temp_folder.h"
 
@@ -116,13 +117,6 @@ INSTANTIATE_TEST_SUITE_P(Lexicons, million_word_import,
                                            import_case{"IntoTheShippedLexicon", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// The sanitizers reserve far more address space than any of these limits.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZV_SKIP_UNDER_SANITIZER() GTEST_SKIP() << "address space limits do not work under ASan"
-#else
-#define ZV_SKIP_UNDER_SANITIZER() (void)0
-#endif
-
 process_setup limited(std::vector<std::string> args, std::size_t limit_kib,
                       input from = input::null_device, std::string path = {}) {
   process_setup setup(std::move(args), from, std::move(path));
@@ -134,7 +128,7 @@ process_setup limited(std::vector<std::string> args, std::size_t limit_kib,
 // limit of 100,000 KiB it loads on one thread and the sentence is
 // analysed.
 TEST(MemoryLimit, LargeLexiconLoadsWithinALimitItFits) {
-  ZV_SKIP_UNDER_SANITIZER();
+  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
   temp_folder folder;
   folder.write("big.len", large_lexicon(5'200'000) + "art(\"el\")\r\nsust(\"gat\")\r\n");
   const process_outcome run =
@@ -148,7 +142,7 @@ TEST(MemoryLimit, LargeLexiconLoadsWithinALimitItFits) {
 // A lexicon that does not fit the limit: the error, its number and cause,
 // on one line, and status 2 as for any file the command cannot use.
 TEST(MemoryLimit, LexiconThatDoesNotFitIsAnError) {
-  ZV_SKIP_UNDER_SANITIZER();
+  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
   temp_folder folder;
   folder.write("big.len", large_lexicon(40'000'000));
   const process_outcome run =
@@ -166,7 +160,7 @@ TEST(MemoryLimit, LexiconThatDoesNotFitIsAnError) {
 // it was, without its lock or a temporary file, wherever the memory ran
 // out (reading the stream, loading, adding, saving).
 TEST(MemoryLimit, ImportAddsEverythingOrChangesNothing) {
-  ZV_SKIP_UNDER_SANITIZER();
+  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
   temp_folder folder;
   constexpr int words = 1'000'000;
   folder.write("input", noun_stream(words));
