@@ -57,8 +57,7 @@ bool load_command(console& con, lexicon& lex) {
     report_load_error(con, e.number(), {});
     return false;
   } catch (const std::bad_alloc&) {
-    // The lexicon keeps the words read before, as after a bad line; the
-    // memory the load was growing is free again by now.
+    // The lexicon keeps the words read before, as after a bad line.
     report_load_error(con, error_code::out_of_memory, {});
     return false;
   }
