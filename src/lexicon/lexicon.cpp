@@ -110,6 +110,10 @@ class byte_arena {
     return out;
   }
 
+  // Keeps the first `n` bytes.
+  void truncate(std::size_t n) { size_ = std::min(size_, n); }
+  void shrink_to_fit() noexcept { block_.shrink(size_); }
+
   // Many words at once, from outside the arena.
   void append_all(std::string_view bytes) {
     if (bytes.size() > block_.capacity() - size_) grow(size_ + bytes.size());
@@ -155,8 +159,15 @@ class table {
     if (bytes_.size() + w.size() > std::numeric_limits<uint32_t>::max() ||
         ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
       throw std::length_error("lexicon table too large");
-    bytes_.append(w);
-    ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+    // The end first: if the bytes then find no room, taking it back leaves
+    // the table as it was, and never with bytes that no end covers.
+    ends_.push_back(static_cast<uint32_t>(bytes_.size() + w.size()));
+    try {
+      bytes_.append(w);
+    } catch (...) {
+      ends_.resize(ends_.size() - 1);
+      throw;
+    }
   }
 
   // Words laid out as this table keeps them: `bytes` one after the other,
@@ -166,9 +177,14 @@ class table {
         ends_.size() + ends.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
       throw std::length_error("lexicon table too large");
     const auto base = static_cast<uint32_t>(bytes_.size());
-    bytes_.append_all(bytes);
     const std::size_t first = ends_.size();
     ends_.resize(first + ends.size());
+    try {
+      bytes_.append_all(bytes);
+    } catch (...) {
+      ends_.resize(first);
+      throw;
+    }
     uint32_t* const out = ends_.data() + first;
     for (std::size_t i = 0; i < ends.size(); ++i) out[i] = base + ends[i];
   }
@@ -185,7 +201,37 @@ class table {
     const auto base = static_cast<uint32_t>(bytes_.size());
     const std::size_t first = ends_.size();
     ends_.resize(first + words);
-    return {bytes_.extend(bytes), ends_.data() + first, base};
+    char* to;
+    try {
+      to = bytes_.extend(bytes);
+    } catch (...) {
+      ends_.resize(first);
+      throw;
+    }
+    return {to, ends_.data() + first, base};
+  }
+
+  // Keeps the first `n` entries. An index that counts any of the others is
+  // dropped, to be built again when next searched.
+  void truncate(std::size_t n) {
+    if (n >= size()) return;
+    if (n < indexed_) drop_index();
+    bytes_.truncate(n == 0 ? 0 : ends_[n - 1]);
+    ends_.resize(n);
+  }
+
+  void shrink_to_fit() noexcept {
+    bytes_.shrink_to_fit();
+    ends_.shrink_to_fit();
+  }
+
+  // An index whose catch-up stopped half way (out of memory) may count
+  // entries that indexed_ does not cover: it is rebuilt from nothing when
+  // next searched, and its memory goes back now.
+  void drop_index() const noexcept {
+    slots_ = big_vector<slot>();
+    distinct_ = 0;
+    indexed_ = 0;
   }
 
   // Work space of the catch-up in bulk, shared by the tables of one lexicon
@@ -217,11 +263,16 @@ class table {
   void catch_up(bulk_space& space) const {
     bulk_job job;
     job.space = std::move(space);
-    if (const std::size_t parts = begin_catch_up(job, 1)) {
-      for (std::size_t part = 0; part < parts; ++part) hash_part(job, part);
-      sort_pending(job);
-      fill_run(job, 0);
-      end_catch_up(job);
+    try {
+      if (const std::size_t parts = begin_catch_up(job, 1)) {
+        for (std::size_t part = 0; part < parts; ++part) hash_part(job, part);
+        sort_pending(job);
+        fill_run(job, 0);
+        end_catch_up(job);
+      }
+    } catch (...) {
+      drop_index();
+      throw;
     }
     space = std::move(job.space);
   }
@@ -512,30 +563,46 @@ void lexicon::build_index(unsigned threads, std::span<char> scratch) const {
     lend += skip;
     left -= skip;
   }
-  for (std::size_t c = 0; c < tables.size(); ++c) {
-    const std::size_t need = tables[c].pending() * per_entry;
-    char* const lent = need <= left && lend ? lend : nullptr;
-    if (lent) {
-      lend += need;
-      left -= need;
+  try {
+    for (std::size_t c = 0; c < tables.size(); ++c) {
+      const std::size_t need = tables[c].pending() * per_entry;
+      char* const lent = need <= left && lend ? lend : nullptr;
+      if (lent) {
+        lend += need;
+        left -= need;
+      }
+      const std::size_t parts = tables[c].begin_catch_up(jobs[c], threads, lent);
+      if (parts == 0) continue;
+      busy.push_back(c);
+      for (std::size_t part = 0; part < parts; ++part) hash_parts.emplace_back(c, part);
+      for (std::size_t run = 0; run < jobs[c].runs; ++run) runs.emplace_back(c, run);
     }
-    const std::size_t parts = tables[c].begin_catch_up(jobs[c], threads, lent);
-    if (parts == 0) continue;
-    busy.push_back(c);
-    for (std::size_t part = 0; part < parts; ++part) hash_parts.emplace_back(c, part);
-    for (std::size_t run = 0; run < jobs[c].runs; ++run) runs.emplace_back(c, run);
+    run_in_parallel(threads, hash_parts.size(), [&](std::size_t k) {
+      const auto [c, part] = hash_parts[k];
+      tables[c].hash_part(jobs[c], part);
+    });
+    run_in_parallel(threads, busy.size(),
+                    [&](std::size_t k) { tables[busy[k]].sort_pending(jobs[busy[k]]); });
+    run_in_parallel(threads, runs.size(), [&](std::size_t k) {
+      const auto [c, run] = runs[k];
+      tables[c].fill_run(jobs[c], run);
+    });
+  } catch (...) {
+    // Out of memory half way: every table whose catch-up began may count
+    // entries it does not know it holds.
+    for (const table& t : tables) t.drop_index();
+    throw;
   }
-  run_in_parallel(threads, hash_parts.size(), [&](std::size_t k) {
-    const auto [c, part] = hash_parts[k];
-    tables[c].hash_part(jobs[c], part);
-  });
-  run_in_parallel(threads, busy.size(),
-                  [&](std::size_t k) { tables[busy[k]].sort_pending(jobs[busy[k]]); });
-  run_in_parallel(threads, runs.size(), [&](std::size_t k) {
-    const auto [c, run] = runs[k];
-    tables[c].fill_run(jobs[c], run);
-  });
   for (const std::size_t c : busy) tables[c].end_catch_up(jobs[c]);
+}
+
+void lexicon::truncate(word_class c, std::size_t n) {
+  if (impl_) impl_->tables[static_cast<int>(c)].truncate(n);
+}
+
+void lexicon::shrink_to_fit() noexcept {
+  if (impl_)
+    for (table& t : impl_->tables) t.shrink_to_fit();
 }
 
 // Gives the memory back: after an erase the user may load a smaller file.

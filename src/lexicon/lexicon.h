@@ -42,6 +42,9 @@ class lexicon {
     for (std::size_t i = 0; i < n; ++i) f(word(c, i));
   }
 
+  // Every change either happens whole or, when memory runs out
+  // (std::bad_alloc), leaves the lexicon as it was; an index that could not
+  // be brought up to date is built again when next searched.
   void add_fact(word_class c, std::string_view word);
   void clear_facts();
 
@@ -65,6 +68,13 @@ class lexicon {
     uint32_t base;  // the offset of the first new byte in the table
   };
   appended_space append_space(word_class c, std::size_t words, std::size_t bytes);
+
+  // Keeps the first `n` entries of the table of `c`: what a loader undoes
+  // when it cannot finish adding its words.
+  void truncate(word_class c, std::size_t n);
+  // Gives back the room that reserve made and the words do not fill: the
+  // address space of a large table beyond its words.
+  void shrink_to_fit() noexcept;
 
   // add_fact only appends; the index takes in new entries, all at once,
   // when the table is next searched. This does it now, for a loader whose

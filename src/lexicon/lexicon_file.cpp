@@ -223,8 +223,15 @@ bool load_line_by_line(lexicon& lex, file_reader& reader, const std::string& pat
 
   // Whatever the share of each class, its words fit in the file's size,
   // and there is at most a word per eight bytes (rel(""), a line end).
+  // That room is address space, which a memory limit (ulimit -v) counts
+  // whether it is used or not: where it cannot be had, the tables grow as
+  // the words come instead.
   const std::size_t size = reader.file_size();
-  for (const word_class c : all_word_classes) lex.reserve(c, size / 8 + 1, size);
+  try {
+    for (const word_class c : all_word_classes) lex.reserve(c, size / 8 + 1, size);
+  } catch (const std::bad_alloc&) {
+    lex.shrink_to_fit();
+  }
 
   fact_loader<lexicon> loader(lex, utf8);
   std::string carry;  // the start of a line that runs past the end of a piece
@@ -354,67 +361,83 @@ void parse_piece(piece& part, char* text, bool utf8, bool first,
   }
 }
 
-bool load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path, unsigned threads,
-                    std::size_t piece_size) {
+// Gives nothing, the lexicon as it was, when the memory of the pieces (the
+// whole file, their words, the tables' room for them) cannot be had: the
+// caller then reads the file line by line. Else whether no line had text
+// after its fact.
+std::optional<bool> load_in_pieces(lexicon& lex, file_reader& reader, const std::string& path,
+                                   unsigned threads, std::size_t piece_size) {
   big_block file;
-  const std::size_t size = reader.read_all(file);
-  reader.close();
-  const std::string_view text(file.data(), size);
-  // A piece's word ends are 32-bit offsets.
-  constexpr std::size_t largest_piece = std::size_t{1} << 30;
-  // A few pieces per thread: a thread that shares its core with another
-  // program then holds up less than its whole share.
-  constexpr std::size_t pieces_per_thread = 4, smallest_piece = std::size_t{1} << 16;
-  if (piece_size == 0)
-    piece_size = std::max(smallest_piece, size / (pieces_per_thread * threads) + 1);
-  piece_size = std::clamp<std::size_t>(piece_size, 1, largest_piece);
-  std::vector<piece> pieces = cut_into_pieces(text, piece_size);
-
-  // UTF-8 or not is one decision for the whole file. A piece starts right
-  // after a line feed, where the whole file's check, if the text is valid
-  // so far, expects no continuation byte: each piece can be checked alone.
-  run_in_parallel(threads, pieces.size(), [&](std::size_t k) {
-    piece& part = pieces[k];
-    part.utf8.feed(text.substr(part.begin, part.end - part.begin));
-  });
-  bool valid = true, multi_byte = false;
-  for (const piece& part : pieces) {
-    valid = valid && part.utf8.still_valid() && part.utf8.complete();
-    multi_byte = multi_byte || part.utf8.multi_byte();
-  }
-  const bool utf8 = valid && multi_byte;
-
-  std::atomic<std::size_t> first_bad{pieces.size()};
-  run_in_parallel(threads, pieces.size(), [&](std::size_t k) {
-    parse_piece(pieces[k], file.data(), utf8, k == 0, first_bad, k);
-  });
-
-  // The words of the pieces up to the first bad line, in file order: each
-  // class's table grows once, and every piece copies its words to their
-  // places in the ten tables.
-  const std::size_t used = std::min(first_bad.load(), pieces.size() - 1) + 1;
+  std::vector<piece> pieces;
+  std::size_t used = 0;
   struct destination {
     char* bytes;
     uint32_t* ends;
     uint32_t end;  // the offset in the table where the piece's first word starts
   };
-  std::vector<destination> to(used * word_class_count);
-  for (const word_class cls : all_word_classes) {
-    const auto c = static_cast<std::size_t>(cls);
-    std::size_t words = 0, bytes = 0;
-    for (std::size_t k = 0; k < used; ++k) {
-      words += pieces[k].words.words[c];
-      bytes += pieces[k].words.bytes[c];
+  std::vector<destination> to;
+  std::array<std::size_t, word_class_count> sizes{};  // the tables' before the load
+  for (const word_class cls : all_word_classes)
+    sizes[static_cast<std::size_t>(cls)] = lex.size(cls);
+  try {
+    const std::size_t size = reader.read_all(file);
+    const std::string_view text(file.data(), size);
+    // A piece's word ends are 32-bit offsets.
+    constexpr std::size_t largest_piece = std::size_t{1} << 30;
+    // A few pieces per thread: a thread that shares its core with another
+    // program then holds up less than its whole share.
+    constexpr std::size_t pieces_per_thread = 4, smallest_piece = std::size_t{1} << 16;
+    if (piece_size == 0)
+      piece_size = std::max(smallest_piece, size / (pieces_per_thread * threads) + 1);
+    piece_size = std::clamp<std::size_t>(piece_size, 1, largest_piece);
+    pieces = cut_into_pieces(text, piece_size);
+
+    // UTF-8 or not is one decision for the whole file. A piece starts right
+    // after a line feed, where the whole file's check, if the text is valid
+    // so far, expects no continuation byte: each piece can be checked alone.
+    run_in_parallel(threads, pieces.size(), [&](std::size_t k) {
+      piece& part = pieces[k];
+      part.utf8.feed(text.substr(part.begin, part.end - part.begin));
+    });
+    bool valid = true, multi_byte = false;
+    for (const piece& part : pieces) {
+      valid = valid && part.utf8.still_valid() && part.utf8.complete();
+      multi_byte = multi_byte || part.utf8.multi_byte();
     }
-    const lexicon::appended_space space = lex.append_space(cls, words, bytes);
-    words = bytes = 0;
-    for (std::size_t k = 0; k < used; ++k) {
-      to[k * word_class_count + c] = {space.bytes + bytes, space.ends + words,
-                                      static_cast<uint32_t>(space.base + bytes)};
-      words += pieces[k].words.words[c];
-      bytes += pieces[k].words.bytes[c];
+    const bool utf8 = valid && multi_byte;
+
+    std::atomic<std::size_t> first_bad{pieces.size()};
+    run_in_parallel(threads, pieces.size(), [&](std::size_t k) {
+      parse_piece(pieces[k], file.data(), utf8, k == 0, first_bad, k);
+    });
+
+    // The words of the pieces up to the first bad line, in file order: each
+    // class's table grows once, and every piece copies its words to their
+    // places in the ten tables.
+    used = std::min(first_bad.load(), pieces.size() - 1) + 1;
+    to.resize(used * word_class_count);
+    for (const word_class cls : all_word_classes) {
+      const auto c = static_cast<std::size_t>(cls);
+      std::size_t words = 0, bytes = 0;
+      for (std::size_t k = 0; k < used; ++k) {
+        words += pieces[k].words.words[c];
+        bytes += pieces[k].words.bytes[c];
+      }
+      const lexicon::appended_space space = lex.append_space(cls, words, bytes);
+      words = bytes = 0;
+      for (std::size_t k = 0; k < used; ++k) {
+        to[k * word_class_count + c] = {space.bytes + bytes, space.ends + words,
+                                        static_cast<uint32_t>(space.base + bytes)};
+        words += pieces[k].words.words[c];
+        bytes += pieces[k].words.bytes[c];
+      }
     }
+  } catch (const std::bad_alloc&) {
+    for (const word_class cls : all_word_classes)
+      lex.truncate(cls, sizes[static_cast<std::size_t>(cls)]);
+    return std::nullopt;
   }
+  reader.close();
   // One pass over each piece's words, each copied to its class's place.
   run_in_parallel(threads, used, [&](std::size_t k) {
     const piece_words& w = pieces[k].words;
@@ -460,9 +483,13 @@ void load_facts(lexicon& lex, const std::string& path) {
 
 bool load_facts(lexicon& lex, const std::string& path, const load_options& options) {
   file_reader reader(path);
-  const unsigned threads = options.threads != 0 ? options.threads : core_count();
-  if (options.piece_size != 0 || (threads > 1 && reader.file_size() >= options.parallel_from))
-    return load_in_pieces(lex, reader, path, threads, options.piece_size);
+  const unsigned threads = options.threads != 0 ? options.threads : core_count_within_limits();
+  if (options.piece_size != 0 || (threads > 1 && reader.file_size() >= options.parallel_from)) {
+    if (const std::optional<bool> whole =
+            load_in_pieces(lex, reader, path, threads, options.piece_size))
+      return *whole;
+    reader.rewind();
+  }
   return load_line_by_line(lex, reader, path);
 }
 

@@ -60,6 +60,7 @@ std::string facts_text(const lexicon& lex);
 // nothing notes the version read (remember_version_read in files.h), so
 // that saving over it keeps no numbered backup of it; after one that
 // ignored text the next save keeps the file as it was, as NAME.~N~.
+// Out of memory, std::bad_alloc, with the words read before it.
 void load_facts(lexicon& lex, const std::string& path);
 
 // The start of a bad line for a message of one line: at most `most`
@@ -69,10 +70,13 @@ std::string start_of_line(std::string_view line, std::size_t most = 80);
 // How a load spreads over the cores. A file of at least `parallel_from`
 // bytes is read whole, cut at line ends into pieces of about `piece_size`
 // bytes (0: a few pieces per thread), and the pieces are parsed on
-// `threads` threads (0: one per core) and joined in file order; a smaller
-// file, or one thread, is read line by line in small pieces. Both give the
-// same words, order, error and position. A piece size other than 0 always
-// takes the first way, so that tests can put piece boundaries anywhere.
+// `threads` threads (0: one per core, one under a limit on the address
+// space) and joined in file order; a smaller file, or one thread, is read
+// line by line in small pieces. Both give the same words, order, error and
+// position. A piece size other than 0 always takes the first way, so that
+// tests can put piece boundaries anywhere. When the first way cannot have
+// its memory (the whole file, the words of the pieces), the load goes the
+// second way, which needs little more than the lexicon.
 struct load_options {
   unsigned threads = 0;
   std::size_t piece_size = 0;

@@ -1,6 +1,7 @@
 #include "shell/app.h"
 
 #include <array>
+#include <new>
 
 #include "shell/analyse_command.h"
 #include "shell/file_commands.h"
@@ -136,19 +137,27 @@ void application::report_error(int number) {
 }
 
 program_result application::run() {
+  int number;
   try {
     start_up();
     main_menu_loop();
   } catch (const program_exit& e) {
     return {e.status, 0};
   } catch (const runtime_error& e) {
-    try {
-      report_error(e.number());
-    } catch (const runtime_error&) {
-      // The report itself could not be shown; the number still goes out.
-    }
-    return {1, e.number()};
+    number = e.number();
+  } catch (const std::bad_alloc&) {
+    // Out of memory outside a load ends the program as any other error
+    // does; the memory that was being asked for is free again for the
+    // report.
+    number = error_code::out_of_memory;
   }
+  try {
+    report_error(number);
+  } catch (const runtime_error&) {
+    // The report itself could not be shown; the number still goes out.
+  } catch (const std::bad_alloc&) {
+  }
+  return {1, number};
 }
 
 program_result run_program(terminal& t) {

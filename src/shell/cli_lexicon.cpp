@@ -1,5 +1,6 @@
 #include "shell/cli_lexicon.h"
 
+#include <new>
 #include <string_view>
 
 #include "lexicon/lexicon_file.h"
@@ -8,13 +9,26 @@
 
 namespace zv {
 
+namespace {
+
+void write_error(std::ostream& err, const runtime_error& e, std::string_view cause) {
+  err << "error " << e.number() << ": " << cp437_to_utf8(error_text(e.number()));
+  if (!cause.empty() && cause != "error " + std::to_string(e.number())) err << " (" << cause << ')';
+  err << '\n';
+}
+
+}  // namespace
+
 void report_file_error(std::ostream& err, const std::string& path, const runtime_error& e) {
   std::string_view cause = e.what();
   if (cause.starts_with(path + ": ")) cause.remove_prefix(path.size() + 2);
-  err << "zorvalen: " << path << ": error " << e.number() << ": "
-      << cp437_to_utf8(error_text(e.number()));
-  if (!cause.empty() && cause != "error " + std::to_string(e.number())) err << " (" << cause << ')';
-  err << '\n';
+  err << "zorvalen: " << path << ": ";
+  write_error(err, e, cause);
+}
+
+void report_error(std::ostream& err, const runtime_error& e) {
+  err << "zorvalen: ";
+  write_error(err, e, e.what());
 }
 
 bool load_lexicon_for_cli(lexicon& lex, const std::string& path, std::ostream& err) {
@@ -33,6 +47,9 @@ bool load_lexicon_for_cli(lexicon& lex, const std::string& path, std::ostream& e
     return false;
   } catch (const runtime_error& e) {
     report_file_error(err, path, e);
+    return false;
+  } catch (const std::bad_alloc&) {
+    report_file_error(err, path, out_of_memory_error());
     return false;
   }
 }

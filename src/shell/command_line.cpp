@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 #include "shell/analyse_cli.h"
+#include "shell/cli_lexicon.h"
 #include "shell/cli_parse.h"
 #include "shell/import_cli.h"
 #include "shell/init_cli.h"
 #include "shell/serve_module.h"
 #include "shell/standard_input.h"
+#include "toolkit/errors.h"
 
 namespace zv {
 
@@ -52,9 +55,7 @@ bool colour_wanted() {
   return isatty(STDOUT_FILENO) == 1 && (no_colour == nullptr || no_colour[0] == '\0');
 }
 
-}  // namespace
-
-int run_command(const std::vector<std::string>& args, cli_io& io) {
+int run_named_command(const std::vector<std::string>& args, cli_io& io) {
   const std::string& first = args.front();
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (first == "analyse") return analyse_command_line(rest, io);
@@ -77,13 +78,41 @@ int run_command(const std::vector<std::string>& args, cli_io& io) {
   return exit_status::failure;
 }
 
+int report_out_of_memory(std::ostream& err) {
+  try {
+    report_error(err, out_of_memory_error());
+  } catch (...) {
+    err << "zorvalen: error " << error_code::out_of_memory << '\n';
+  }
+  return exit_status::failure;
+}
+
+}  // namespace
+
+// Out of memory anywhere in a command is reported here like a file error.
+// Caught rather than left to end the program, so that everything the
+// command had under way unwinds: its lock file is removed, its temporary
+// file deleted, and the file it was to replace is left as it was.
+int run_command(const std::vector<std::string>& args, cli_io& io) {
+  try {
+    return run_named_command(args, io);
+  } catch (const std::bad_alloc&) {
+    return report_out_of_memory(io.err);
+  }
+}
+
 std::optional<int> run_command_line(int argc, char** argv) {
   if (argc <= 1) return std::nullopt;
   std::ios::sync_with_stdio(false);
-  standard_input input;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  cli_io io{input.stream(), std::cout, std::cerr, colour_wanted()};
-  const int status = run_command(args, io);
+  int status;
+  try {
+    standard_input input;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    cli_io io{input.stream(), std::cout, std::cerr, colour_wanted()};
+    status = run_command(args, io);
+  } catch (const std::bad_alloc&) {
+    status = report_out_of_memory(std::cerr);
+  }
   std::cout.flush();
   return std::cout ? status : exit_status::failure;
 }

@@ -13,9 +13,9 @@ bool load_command(console& con, lexicon& lex);
 bool erase_command(console& con, lexicon& lex);
 bool save_command(console& con, const lexicon& lex);
 bool edit_command(console& con, lexicon& lex);
-// The report of a load error in window 3: only for the syntax errors
-// 1101-1109 (true), with the bad line and its position; nothing for any
-// other number (false).
+// The report of a load error in window 3: for the syntax errors 1101-1109
+// with the bad line and its position, for out of memory (1004) with its
+// number (true); nothing for any other number (false).
 bool report_load_error(console& con, int error_number, const load_error_position& where);
 
 // Runs `write`, a save of the lexicon file. A write that fails (error

@@ -1,3 +1,6 @@
+#include <new>
+#include <string>
+
 #include "lexicon/lexicon_file.h"
 #include "shell/file_commands.h"
 #include "shell/file_names.h"
@@ -53,11 +56,16 @@ bool load_command(console& con, lexicon& lex) {
   } catch (const runtime_error& e) {
     report_load_error(con, e.number(), {});
     return false;
+  } catch (const std::bad_alloc&) {
+    // The lexicon keeps the words read before, as after a bad line.
+    report_load_error(con, error_code::out_of_memory, {});
+    return false;
   }
 }
 
 bool report_load_error(console& con, int error_number, const load_error_position& where) {
-  if (!is_syntax_error(error_number)) return false;
+  const bool out_of_memory = error_number == error_code::out_of_memory;
+  if (!is_syntax_error(error_number) && !out_of_memory) return false;
   // Window 3 is still active, in the attribute the load left: the clear
   // uses it, and only the text that follows is bright white.
   con.clear_window();
@@ -65,6 +73,15 @@ bool report_load_error(console& con, int error_number, const load_error_position
   con.set_window_attr(0x1F);
   con.write_text("      VOCABULARI NO CARREGAT");
   con.new_line();
+  if (out_of_memory) {
+    // No line to show: the number and its text, in the place of the
+    // syntax error's heading.
+    con.write_text("      Error " + std::to_string(error_number) + ": " + error_text(error_number));
+    con.new_line();
+    con.write_text(" Prémer qualsevol tecla"_cp);
+    wait_for_any_key(con);
+    return true;
+  }
   con.write_text("      Error/s en l'arxiu ");
   con.new_line();
   con.write_text(" En :  ");

@@ -40,10 +40,13 @@ void big_block::reserve(std::size_t capacity, bool zeroed) {
   void* p;
   // Mapped memory is zero as the system gives it, grown or not: `zeroed`
   // costs nothing here.
-  if (mapped_) {
-    p = ::mremap(data_, capacity_, size, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-  } else {
+  // mremap moves the page tables of one mapping only. A block whose head
+  // keeps small pages is two mappings to the kernel once its upper part
+  // has asked for huge ones, and mremap refuses it whole (EFAULT): it is
+  // then copied into a new mapping instead, as a heap block is. Either
+  // way, a failure leaves the block as it was.
+  p = mapped_ ? ::mremap(data_, capacity_, size, MREMAP_MAYMOVE) : MAP_FAILED;
+  if (p == MAP_FAILED) {
     p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     if (capacity_ > 0) std::memcpy(p, data_, capacity_);
@@ -59,6 +62,17 @@ void big_block::reserve_spare(std::size_t capacity) {
   if (capacity <= capacity_) return;
   small_head_ = true;
   reserve(capacity);
+}
+
+void big_block::shrink(std::size_t capacity) noexcept {
+  if (!mapped_ || capacity >= capacity_) return;
+  if (capacity == 0) {
+    release();
+    return;
+  }
+  // Whole pages only; the pages kept stay as they were.
+  const std::size_t keep = round_up(capacity, page);
+  if (keep < capacity_ && ::munmap(data_ + keep, capacity_ - keep) == 0) capacity_ = keep;
 }
 
 void big_block::prefault() {

@@ -53,6 +53,11 @@ class big_block {
   // pages start past the first 2 MB, so that a block that stays small
   // costs small pages.
   void reserve_spare(std::size_t capacity);
+  // Keeps room for at least `capacity` bytes, the contents up to there
+  // kept: a large block gives the address space beyond back to the system
+  // (a memory limit such as ulimit -v counts it, used or not). A small
+  // block keeps its memory.
+  void shrink(std::size_t capacity) noexcept;
 
  private:
   void release() noexcept;
@@ -98,6 +103,8 @@ class big_vector {
     if (n > block_.capacity() / sizeof(T)) grow(n);
     size_ = n;
   }
+  // Gives back the room beyond size() (see big_block::shrink).
+  void shrink_to_fit() noexcept { block_.shrink(size_ * sizeof(T)); }
   // `n` elements of zero bytes, in fresh memory. A large block's pages are
   // zero from the system and made writable here at once, in one call: a
   // table that reads each element before writing it would otherwise take

@@ -12,6 +12,7 @@ inline constexpr int outside_window = 1001;      // a cell position outside the 
 inline constexpr int no_such_window = 1005;      // shift_window to a window that is not open
 inline constexpr int cannot_open_file = 1002;    // a file that cannot be opened for reading
 inline constexpr int cannot_create_file = 1003;  // a file that cannot be created
+inline constexpr int out_of_memory = 1004;       // memory that cannot be had (std::bad_alloc)
 inline constexpr int file_too_long = 1026;       // read_file_text above its limit
 inline constexpr int cannot_write_file = 1028;   // a write, flush or close that failed
 inline constexpr int cannot_delete_file = 1072;
@@ -42,5 +43,10 @@ class runtime_error : public std::runtime_error {
 
 // A short Catalan description of an error number, for the error report.
 std::string error_text(int number);
+
+// Error 1004, for a std::bad_alloc caught where it is reported, with what
+// is known of its cause: the limit on the process's memory that it
+// reached, when one is set.
+runtime_error out_of_memory_error();
 
 }  // namespace zv

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -63,15 +65,17 @@ class worker_pool {
     {
       const std::lock_guard<std::mutex> hold(lock_);
       if (workers_ < helpers) {
-        const signals_held_for_new_threads held;
-        while (workers_ < helpers) {
-          try {
-            std::thread([this] { serve(); }).detach();
-            ++workers_;
-          } catch (...) {
-            break;  // fewer helpers; this thread still does the work
-          }
+        // Room for every worker's id now: a worker that could not note its
+        // own for want of memory would end the program.
+        try {
+          worker_ids_.reserve(helpers);
+        } catch (const std::bad_alloc&) {
+          helpers = static_cast<unsigned>(workers_);
         }
+        const signals_held_for_new_threads held;
+        // Fewer helpers when one cannot be started; this thread still
+        // does the work.
+        while (workers_ < helpers && start_worker()) ++workers_;
       }
       task_ = &task;
       count_ = count;
@@ -94,6 +98,29 @@ class worker_pool {
   }
 
  private:
+  // A worker's tasks go no deeper than a few calls, and the stack a thread
+  // gets by default (the stack limit, 8 MB) is address space, which a
+  // memory limit (ulimit -v) counts for each worker of a machine with
+  // many cores: with 1 MB, the workers leave the room a load needs.
+  static constexpr std::size_t worker_stack = std::size_t{1} << 20;
+
+  bool start_worker() {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return false;
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    ::pthread_attr_setstacksize(&attributes, worker_stack);
+    pthread_t thread;
+    const bool started =
+        ::pthread_create(&thread, &attributes, &worker_pool::serve_pool, this) == 0;
+    ::pthread_attr_destroy(&attributes);
+    return started;
+  }
+
+  static void* serve_pool(void* pool) {
+    static_cast<worker_pool*>(pool)->serve();
+    return nullptr;
+  }
+
   void serve() {
     uint64_t seen = 0;
     std::unique_lock<std::mutex> hold(lock_);
@@ -161,6 +188,12 @@ unsigned core_count() {
     if (usable > 0 && (cores == 0 || usable < cores)) cores = usable;
   }
   return std::max(cores, 1u);
+}
+
+unsigned core_count_within_limits() {
+  rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return 1;
+  return core_count();
 }
 
 void run_in_parallel(unsigned threads, std::size_t count,

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "lexicon/lexicon_file.h"
+#include "support/address_space.h"
+#include "support/forked_child.h"
 #include "support/temp_folder.h"
 #include "toolkit/cp437.h"
 #include "toolkit/errors.h"
@@ -186,6 +190,105 @@ TEST(ParallelLoad, LargeFileWithTheDefaultPlan) {
   const outcome got = load_with("analisis.len", {});
   EXPECT_NE(got.error, 0);
   EXPECT_EQ(got, load_line_by_line("analisis.len"));
+}
+
+// What a load under a limit on the address space gave, in a forked child.
+struct limited_load {
+  bool answered = false;
+  enum { loaded, bad_line, out_of_memory, other } ended = other;
+  int error = 0;
+  uint64_t position = 0;
+  bool prefix = false;  // every table starts as the unlimited load's
+  bool whole = false;   // every table is the unlimited load's
+};
+
+bool tables_start_as(const lexicon& lex, const lexicon& model, bool whole) {
+  for (const word_class c : all_word_classes) {
+    if (lex.size(c) > model.size(c) || (whole && lex.size(c) != model.size(c))) return false;
+    for (std::size_t i = 0; i < lex.size(c); ++i)
+      if (lex.word(c, i) != model.word(c, i)) return false;
+  }
+  return true;
+}
+
+// Loads `path` on four threads, `room` bytes of address space above what
+// the child uses once the unlimited load (line by line) is in memory.
+limited_load load_within(const std::string& path, std::size_t room) {
+  return testing::run_in_forked_child<limited_load>(
+      [&](limited_load& out) {
+        lexicon model;
+        model.add_fact(word_class::verb, "ja");
+        try {
+          load_facts(model, path, {.threads = 1});
+        } catch (const load_error&) {
+        }
+        model.build_index();
+        lexicon lex;
+        lex.add_fact(word_class::verb, "ja");
+        if (!testing::limit_address_space_to_more_than_in_use(room)) return;
+        try {
+          load_facts(lex, path, {.threads = 4});
+          out.ended = limited_load::loaded;
+        } catch (const load_error& e) {
+          out.ended = limited_load::bad_line;
+          out.error = e.number();
+          out.position = e.where().file_position;
+        } catch (const std::bad_alloc&) {
+          out.ended = limited_load::out_of_memory;
+        } catch (...) {
+        }
+        out.prefix = tables_start_as(lex, model, false);
+        out.whole = tables_start_as(lex, model, true);
+        out.answered = true;
+      },
+      std::chrono::seconds(120));
+}
+
+// A file too large to be held whole beside what it loads: the pieces
+// cannot have their memory, and the load goes line by line, which stops
+// at the bad second line having read little more than it.
+TEST(ParallelLoad, FileThatCannotBeHeldWholeIsReadLineByLine) {
+  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
+  std::string bytes = "sust(\"a\")\r\nSust(\"x\")\r\n";
+  while (bytes.size() < (std::size_t{48} << 20))
+    bytes += "adj(\"" + std::to_string(bytes.size()) + "\")\r\n";
+  temp_folder folder;
+  folder.write("analisis.len", bytes);
+  bytes = {};
+  const limited_load got = load_within("analisis.len", std::size_t{16} << 20);
+  ASSERT_TRUE(got.answered);
+  EXPECT_EQ(got.ended, limited_load::bad_line);
+  EXPECT_EQ(got.error, 1107);
+  EXPECT_EQ(got.position, 10u);
+  EXPECT_TRUE(got.whole);  // "ja" and "a", as without a limit
+}
+
+// Limits from far too small to enough for the pieces: each load gives the
+// whole lexicon, or runs out of memory with every table holding the first
+// words of the file and nothing else, wherever it ran out (the file, the
+// pieces' words, the tables' room, the index).
+TEST(ParallelLoad, OutOfMemoryLeavesTheFirstWordsOfEachTable) {
+  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
+  std::string bytes;
+  for (int i = 0; bytes.size() < (std::size_t{8} << 20); ++i)
+    bytes += std::string(i % 3 ? "adj" : "sust") + "(\"p" + std::to_string(i) + "\")\r\n";
+  temp_folder folder;
+  folder.write("analisis.len", bytes);
+  int ran_out = 0, loaded = 0;
+  for (std::size_t mib = 1; mib <= 48; mib += 1) {
+    const limited_load got = load_within("analisis.len", mib << 20);
+    ASSERT_TRUE(got.answered) << mib << " MiB";
+    if (got.ended == limited_load::loaded) {
+      ++loaded;
+      EXPECT_TRUE(got.whole) << mib << " MiB";
+    } else {
+      ++ran_out;
+      EXPECT_EQ(got.ended, limited_load::out_of_memory) << mib << " MiB";
+      EXPECT_TRUE(got.prefix) << mib << " MiB";
+    }
+  }
+  EXPECT_GT(ran_out, 0);
+  EXPECT_GT(loaded, 0);
 }
 
 }  // namespace

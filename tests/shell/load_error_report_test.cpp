@@ -143,6 +143,28 @@ TEST_F(load_error_report_test, LargePositionIsShownInShortForm) {
   EXPECT_EQ(box_row(run.cells(), 4), box_line(" Posició en l'arxiu : 1.23457e+06"));
 }
 
+// Out of memory has no line to show: its number and text, then the key.
+TEST_F(load_error_report_test, OutOfMemoryShowsItsNumber) {
+  run.app().start_up();
+  show_one_moment(run.app().con());
+  keys().key('x');
+  EXPECT_TRUE(report_load_error(run.app().con(), 1004, {}));
+  const screen& s = run.cells();
+  EXPECT_EQ(box_row(s, 0), box_line("      VOCABULARI NO CARREGAT"));
+  EXPECT_EQ(box_row(s, 1), box_line("      Error 1004: memòria insuficient"));
+  EXPECT_EQ(box_row(s, 2), box_line(" Prémer qualsevol tecla"));
+  for (int r = 3; r < box_rows; ++r) EXPECT_EQ(box_row(s, r), box_line("")) << r;
+  const std::vector<int> text_lengths = {28, 37, 23};
+  for (int r = 0; r < box_rows; ++r) {
+    const int written = r < 3 ? text_lengths[static_cast<std::size_t>(r)] : 0;
+    EXPECT_TRUE(attributes_are(s, box_top + r, box_left, written, 0x1F)) << r;
+    EXPECT_TRUE(attributes_are(s, box_top + r, box_left + written, box_columns - written, 0x1E))
+        << r;
+  }
+  EXPECT_EQ(keys().beeps(), 1);
+  EXPECT_EQ(keys().keys_left(), 0u);
+}
+
 TEST_F(load_error_report_test, OnlySyntaxErrorsAreReported) {
   run.app().start_up();
   folder.write("analisis.len", "Verb(\"x\")\n");  // a short bad line to report
