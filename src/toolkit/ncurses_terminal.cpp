@@ -196,8 +196,7 @@ void ncurses_terminal::bind_keys() {
   for (std::size_t i = 0; i < bindings.size(); ++i)
     collect(private_key_codes + static_cast<int>(i));
   input_ = std::make_unique<terminal_input>(
-      key_sequence_table(sequences),
-      key_decoder(bound_sequences([](const std::string& capability) {
+      key_sequence_table(sequences), key_decoder(bound_sequences([](const std::string& capability) {
         const char* own = tigetstr(capability.c_str());
         if (own == nullptr || own == reinterpret_cast<char*>(-1))
           return std::optional<std::string>();

@@ -28,8 +28,7 @@ utf8_state utf8_state_of(std::string_view bytes, char32_t& cp) {
 
 }  // namespace
 
-key_sequence_table::key_sequence_table(
-    const std::vector<std::pair<std::string, int>>& sequences) {
+key_sequence_table::key_sequence_table(const std::vector<std::pair<std::string, int>>& sequences) {
   for (const auto& [bytes, code] : sequences) {
     if (bytes.empty()) continue;
     keys_.emplace(bytes, code);
