@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # A paste of several megabytes into the sentence line: the line keeps its
 # first 127 characters and drops the rest, and the program answers the keys
-# typed after it while the paste is still fresh. Read a byte at a time (and
-# drawn after each one), 6 MB kept the program busy for more than a minute;
-# the deadline below is generous for a program that reads the paste in
-# large blocks, even under the sanitizers.
+# typed after it soon after. Read a byte at a time (and drawn after each
+# one), 8 MB kept the program busy for most of a minute; the deadline below
+# is generous for a program that reads the paste in large blocks, even
+# under the sanitizers.
 source "$(dirname "$0")/support.bash"
 
-size=$((6 * 1024 * 1024))
+size=$((8 * 1024 * 1024))
 words="el meu avi agafa el seu abric "
 repeats=$((size / ${#words} + 1))
 printf "%${repeats}s" "" | sed "s/ /$words/g" | head -c "$size" >"$zv_aux/paste.txt"
@@ -26,10 +26,10 @@ keys BSpace Q
 
 # The line as the screen shows it, wrapped inside the window's frame.
 line_on_screen() { screen_text | tr -d '│\n'; }
-wait_on line_on_screen "  ${line:0:126}Q " 30
+wait_on line_on_screen "  ${line:0:126}Q " 25
 
 keys Escape
 wait_for VOCABULARI
 exit_confirmed "after the paste"
 expect_terminal_given_back
-echo "ok: a ${size}-byte paste leaves the line's 127 characters, and the keys after it are answered"
+echo "ok: a paste of ${size} bytes leaves the line's 127 characters, and the keys after it are answered"

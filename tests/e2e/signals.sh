@@ -8,8 +8,11 @@ source "$(dirname "$0")/support.bash"
 
 ending="HUP INT QUIT TERM USR1 USR2 ALRM PIPE XCPU XFSZ VTALRM PROF IO STKFLT PWR RTMIN RTMIN+1 RTMAX"
 crashes="SEGV ABRT BUS FPE ILL TRAP SYS"
+# A sanitized build's own crash handlers would report and exit with 1; off,
+# the program's handler is followed by the default action as in any build.
+no_sanitizer_handlers="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:handle_sigill=0:handle_sigtrap=0"
 for signal in $ending $crashes; do
-  start_program 80 25 tmux-256color
+  start_program 80 25 tmux-256color "$no_sanitizer_handlers"
   wait_for VOCABULARI
   pid=$(program_pid)
   kill -s "$signal" "$pid" || fail "could not send SIG$signal"
