@@ -22,6 +22,26 @@ for signal in $ending $crashes; do
   expect_terminal_given_back
 done
 
+# SIGXFSZ as the kernel sends it: a save past the file size limit (ulimit
+# -f, in KB) dies of it, with the terminal given back, the lexicon as it
+# was, and neither the save's temporary file nor its lock left behind.
+cp "$zv_source/data/analisis.len" "$zv_work/"
+zv_setup="ulimit -f 8" start_program 80 25 tmux-256color
+wait_for VOCABULARI
+for _ in 1 2 3 4 5 6; do keys Down; done
+keys Enter  # "Editar", on analisis.len
+wait_for 'sust("home")'
+keys Enter F10  # a line split, and the edit kept
+wait_for "Desitja gravar les modificacions? (s/n)"
+keys s
+status=$(wait_exit)
+[ "$status" = $((128 + $(kill -l XFSZ))) ] || fail "a save past the size limit: exit status $status"
+expect_terminal_given_back
+cmp -s "$zv_work/analisis.len" "$zv_source/data/analisis.len" || fail "the lexicon changed"
+left=$(ls -A "$zv_work" | grep -E '\.lock$|\.~[0-9]+-[0-9]+$')
+[ -z "$left" ] || fail "left behind after SIGXFSZ: $left"
+rm -f "$zv_work"/*
+
 # Ignored by the shell that starts it (trap '' is inherited): the kernel
 # drops the signal as it is sent, and the program goes on to its usual end.
 for signal in HUP USR1 PIPE RTMIN; do
@@ -32,4 +52,4 @@ for signal in HUP USR1 PIPE RTMIN; do
   exit_confirmed "SIG$signal ignored at start"
   expect_terminal_given_back
 done
-echo "ok: the terminal comes back after every ending and crash signal; ignored ones stay ignored"
+echo "ok: the terminal comes back after every ending and crash signal, SIGXFSZ from a save past the size limit too; ignored ones stay ignored"
