@@ -25,8 +25,8 @@
 namespace zv {
 
 // Esc must be answered at once, but the rest of a key's sequence is waited
-// for this long once its first bytes are in (ncurses' ESCDELAY, 1 s unless
-// set). A terminal sends a whole sequence in one write, so 25 ms joins every
+// for this long once its first bytes are in (what ncurses calls ESCDELAY,
+// 1 s by default there). A terminal sends a whole sequence in one write, so 25 ms joins every
 // sequence that a local terminal or tmux sends; over a slow remote link an
 // arrow key may now and then split into Esc and letters, which is the price
 // of an Esc that answers without a visible delay.
