@@ -1,14 +1,19 @@
-// Terminal input into PC keys. Two readings of every input:
+// Terminal input into PC keys. Three readings of every input:
 // - as raw bytes from the terminal: the decoder must take any of them,
 //   give at most one key per character, and give only keys that the key
 //   reader can read (an ordinary character is never 0);
+// - as raw bytes read in blocks (terminal_input.h), with the bound keys'
+//   sequences in the table that ncurses would hold: the keys must not
+//   depend on where the reads cut the bytes, one block or a byte a block;
 // - as a script of keystrokes (bound keys' sequences, characters, Alt with
 //   a character, lone Esc), whose bytes, sent in one go, must decode to
 //   exactly those keys.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -16,6 +21,7 @@
 #include "toolkit/key_decoder.h"
 #include "toolkit/key_reader.h"
 #include "toolkit/pc_keys.h"
+#include "toolkit/terminal_input.h"
 #include "toolkit/terminal_keys.h"
 
 namespace {
@@ -51,6 +57,45 @@ void decode_raw(std::string_view bytes) {
     else
       check(zv::decode_character(k.code).k != zv::key::kind::fkey);
   }
+}
+
+zv::terminal_input blocks_input() {
+  std::vector<std::pair<std::string, int>> sequences;
+  const auto& bindings = zv::key_bindings();
+  for (std::size_t i = 0; i < bindings.size(); ++i)
+    for (const std::string& s : bindings[i].sequences)
+      sequences.emplace_back(s, static_cast<int>(i));
+  return zv::terminal_input(zv::key_sequence_table(sequences),
+                            zv::key_decoder(zv::bound_sequences()),
+                            [&bindings](int code) -> std::optional<zv::pc_key> {
+                              return bindings[static_cast<std::size_t>(code)].key;
+                            });
+}
+
+// The keys of `bytes` read in blocks of `block` bytes, each coming in time;
+// what is held back at the end times out.
+std::vector<zv::pc_key> read_in_blocks(std::string_view bytes, std::size_t block) {
+  static zv::terminal_input input = blocks_input();
+  input.clear();
+  std::vector<zv::pc_key> keys;
+  for (std::size_t at = 0; at < bytes.size(); at += block) {
+    input.add(bytes.substr(at, block));
+    input.decode(keys);
+  }
+  while (input.patience_ms()) {
+    input.time_out(keys);
+    input.decode(keys);
+  }
+  return keys;
+}
+
+void decode_in_blocks(std::string_view bytes) {
+  const std::vector<zv::pc_key> whole = read_in_blocks(bytes, bytes.size() + 1);
+  check(whole.size() <= bytes.size());
+  for (const zv::pc_key k : whole)
+    check(k.is_extended() ? k.scan != 0 : zv::decode_character(k.code).k != zv::key::kind::fkey);
+  check(read_in_blocks(bytes, 1) == whole);
+  check(read_in_blocks(bytes, bytes.size() / 2 + 1) == whole);
 }
 
 // Characters that a keystroke may send on its own: control characters,
@@ -110,6 +155,7 @@ void decode_script(fuzz_input& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   decode_raw(std::string_view(reinterpret_cast<const char*>(data), size));
+  decode_in_blocks(std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz_input in(data, size);
   decode_script(in);
   return 0;

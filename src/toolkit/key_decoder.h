@@ -1,12 +1,12 @@
 #pragma once
-// The part of key decoding that the terminal back end does itself, after
-// ncurses: an Esc that ncurses could not join to a key's sequence, with
-// what follows it. Esc before a key is Alt with that key; "Esc [" or
-// "Esc O" whose rest reached ncurses too late is read to its final byte and
-// looked up among the sequences of the bound keys (terminal_keys.h, the one
-// table of them). Fed one character or decoded key at a time, so that the
-// caller decides how long to wait for the next one; nothing here touches a
-// terminal.
+// The last step of key decoding, after the lookup in the table of key
+// sequences that ncurses holds for the terminal (terminal_input.h): an Esc
+// that could not be joined to a key's sequence, with what follows it. Esc
+// before a key is Alt with that key; "Esc [" or "Esc O" whose rest came too
+// late is read to its final byte and looked up among the sequences of the
+// bound keys (terminal_keys.h, the one table of them). Fed one character or
+// decoded key at a time, so that the caller decides how long to wait for the
+// next one; nothing here touches a terminal.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -39,9 +39,9 @@ class key_decoder {
   };
   wait waiting() const { return state_; }
 
-  // A character as ncurses reads it (already decoded from UTF-8).
+  // A character, already decoded from UTF-8.
   void feed(char32_t c, std::vector<pc_key>& out);
-  // A key that ncurses decoded itself.
+  // A key whose whole sequence was found in the table (an ncurses key code's).
   void feed_key(pc_key k, std::vector<pc_key>& out);
   // Nothing more came in time: what is held back is given as it stands.
   void flush(std::vector<pc_key>& out);

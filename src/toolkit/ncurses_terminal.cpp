@@ -26,20 +26,17 @@
 namespace zv {
 namespace {
 
-// Esc must be answered at once, but ncurses waits ESCDELAY after an Esc
-// to see whether it begins a key's sequence (1 s by default). A terminal
-// sends a whole sequence in one write, so 25 ms joins every sequence that
-// a local terminal or tmux sends; over a slow remote link an arrow key may
-// now and then split into Esc and letters, which is the price of an Esc
-// that answers without a visible delay.
-constexpr int escape_delay_ms = 25;
-
 // Codes for the keys that this terminal's description lacks; far above
 // the codes that ncurses gives terminfo's own extended key names.
 constexpr int private_key_codes = 0x2000;
 
-// How long the rest of a key's sequence may take once its "Esc [" is in.
-constexpr int split_sequence_wait_ms = 100;
+// ncurses numbers the extended key names of a description after KEY_MAX,
+// one code per extended string it holds; no description holds this many.
+constexpr int extended_key_codes = 1024;
+
+// The most bytes one read takes from the terminal: a paste comes in at
+// this much a read, not a byte a read.
+constexpr std::size_t read_block = 64 * 1024;
 
 // Wide characters go out only in a UTF-8 locale; when the user's locale
 // is another one (or "C"), the glyphs are still sent as UTF-8, which
@@ -115,11 +112,12 @@ ncurses_terminal::ncurses_terminal(const options& o) {
   raw();  // Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q are keys, not signals or flow control
   noecho();
   nonl();  // Enter arrives as 13
+  // Keypad mode on, and ncurses' table of the description's key sequences
+  // made; the keys are read here, not by ncurses (read_keystroke).
   keypad(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
-  set_escdelay(escape_delay_ms);
   set_up_colours();
   bind_keys();
   const leaving_sequences leaving = leaving_sequences_of_open_terminal();
@@ -183,11 +181,28 @@ void ncurses_terminal::bind_keys() {
       if (key_defined(sequence.c_str()) == 0) define_key(sequence.c_str(), code);
     codes_.emplace(code, b.key);
   }
-  decoder_ = key_decoder(bound_sequences([](const std::string& capability) {
-    const char* own = tigetstr(capability.c_str());
-    if (own == nullptr || own == reinterpret_cast<char*>(-1)) return std::optional<std::string>();
-    return std::optional<std::string>(own);
-  }));
+  // ncurses' table, as it stands now, is the one that the bytes are looked
+  // up in: every code's sequences, the description's and the bound ones.
+  std::vector<std::pair<std::string, int>> sequences;
+  const auto collect = [&sequences](int code) {
+    for (int n = 0;; ++n) {
+      char* bytes = keybound(code, n);
+      if (bytes == nullptr) break;
+      sequences.emplace_back(bytes, code);
+      std::free(bytes);
+    }
+  };
+  for (int code = KEY_MIN; code <= KEY_MAX + extended_key_codes; ++code) collect(code);
+  for (std::size_t i = 0; i < bindings.size(); ++i)
+    collect(private_key_codes + static_cast<int>(i));
+  input_ = std::make_unique<terminal_input>(
+      key_sequence_table(sequences), key_decoder(bound_sequences([](const std::string& capability) {
+        const char* own = tigetstr(capability.c_str());
+        if (own == nullptr || own == reinterpret_cast<char*>(-1))
+          return std::optional<std::string>();
+        return std::optional<std::string>(own);
+      })),
+      [this](int code) { return key_for_code(code); });
 }
 
 std::optional<pc_key> ncurses_terminal::key_for_code(int code) const {
@@ -198,6 +213,11 @@ std::optional<pc_key> ncurses_terminal::key_for_code(int code) const {
 
 void ncurses_terminal::present(const screen& s, int cursor_row, int cursor_column) {
   if (handle_ == nullptr) return;
+  // Keys read already wait: the next one comes without a wait, and the
+  // program presents its screen again before the key after it. Drawing
+  // (even copying) the screen for each key of a paste would cost more than
+  // the paste's keys themselves.
+  if (!pending_.empty()) return;
   model_ = s;
   have_model_ = true;
   cursor_row_ = std::clamp(cursor_row, 0, screen_rows - 1);
@@ -294,11 +314,6 @@ void ncurses_terminal::check_size() {
   on_resize();
 }
 
-bool ncurses_terminal::input_hung_up() const {
-  pollfd p{in_fd_, POLLIN, 0};
-  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
 void ncurses_terminal::on_resize() {
   // ncurses has resized its windows already; everything is drawn anew.
   draw(true);
@@ -308,64 +323,57 @@ void ncurses_terminal::push(pc_key k) {
   for (const uint8_t c : k.codes()) pending_.push_back(c);
 }
 
+ncurses_terminal::arrival ncurses_terminal::read_input(int timeout_ms) {
+  pollfd p{in_fd_, POLLIN, 0};
+  const int ready = poll(&p, 1, timeout_ms);
+  if (ready < 0 && errno == EINTR) return arrival::interrupted;
+  if (ready == 0) return arrival::nothing;
+  if (ready > 0 && (p.revents & POLLIN) != 0) {
+    // Raw mode returns what has come, up to the block, without waiting
+    // for more.
+    read_buffer_.resize(read_block);
+    const ssize_t n = read(in_fd_, read_buffer_.data(), read_buffer_.size());
+    if (n > 0) {
+      failed_reads_ = 0;
+      input_->add(std::string_view(read_buffer_.data(), static_cast<std::size_t>(n)));
+      return arrival::bytes;
+    }
+    if (n < 0 && errno == EINTR) return arrival::interrupted;
+    if (n < 0 && errno == EAGAIN) return arrival::nothing;
+  }
+  // The terminal is gone (closed window, end of input): it hangs up, or
+  // keeps failing, and waiting on would spin for ever.
+  const bool hung_up = ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (hung_up || ++failed_reads_ >= 16) throw std::runtime_error("s'ha perdut el terminal");
+  return arrival::nothing;
+}
+
 void ncurses_terminal::read_keystroke() {
   if (resize_signalled()) check_size();
-  wint_t ch = 0;
-  errno = 0;
-  const int kind = wget_wch(stdscr, &ch);
-  const int read_errno = errno;
+  std::vector<pc_key> keys;
+  bool interrupted = false;
+  for (;;) {
+    input_->decode(keys);
+    const std::optional<int> patience = input_->patience_ms();
+    // Whole keys go to the program before any wait for what is held back
+    // (the start of a sequence or of a character stays for the next call),
+    // unless the key decoder holds an Esc or a sequence still coming.
+    if ((!keys.empty() || interrupted) && (!patience || input_->decoder_idle())) break;
+    const arrival got = read_input(patience.value_or(-1));
+    if (got == arrival::bytes) continue;
+    // A signal (a resize) ends a wait as if nothing had come.
+    if (got == arrival::interrupted) interrupted = true;
+    if (patience) input_->time_out(keys);
+  }
   const bool resized = resize_signalled();
   // A key read at the notice may have come with a resize that no signal
   // reported in time: the size is asked for again.
   const bool at_notice = notice_shown_;
   if (resized || at_notice) check_size();
-  if (kind == ERR) {
-    // ncurses does not keep errno for a read that a signal cut short.
-    if (resized || read_errno == EINTR) return;
-    // ncurses also gives one ERR, errno 0, after a resize; a terminal that
-    // is gone hangs up, or keeps failing.
-    if (!input_hung_up() && ++failed_reads_ < 16) return;
-    // The terminal is gone (closed window, end of input): waiting on would
-    // spin for ever.
-    throw std::runtime_error("s'ha perdut el terminal");
-  }
-  failed_reads_ = 0;
-  if (kind == KEY_CODE_YES && ch == KEY_RESIZE) return on_resize();
   // Keys typed while the notice is shown are dropped: the user cannot see
   // what they would do.
   if (at_notice || too_small()) return;
-  std::vector<pc_key> keys;
-  take(kind, ch, keys);
-  // An Esc that ncurses could not join to a key's sequence waits only for
-  // what has already arrived (an Esc with nothing behind it is Esc); the
-  // rest of a key's sequence that reached ncurses in pieces further apart
-  // than the escape delay (tmux now and then writes the Esc apart from the
-  // rest) is waited for a little longer, where waiting delays no lone Esc.
-  while (decoder_.waiting() != key_decoder::wait::none) {
-    wtimeout(stdscr,
-             decoder_.waiting() == key_decoder::wait::after_escape ? 0 : split_sequence_wait_ms);
-    wint_t next = 0;
-    const int next_kind = wget_wch(stdscr, &next);
-    wtimeout(stdscr, -1);
-    if (next_kind == ERR) {
-      decoder_.flush(keys);
-    } else if (next_kind == KEY_CODE_YES && next == KEY_RESIZE) {
-      decoder_.flush(keys);
-      for (const pc_key k : keys) push(k);
-      return on_resize();
-    } else {
-      take(next_kind, next, keys);
-    }
-  }
   for (const pc_key k : keys) push(k);
-}
-
-void ncurses_terminal::take(int kind, wint_t ch, std::vector<pc_key>& keys) {
-  if (kind == KEY_CODE_YES)
-    decoder_.feed_key(key_for_code(static_cast<int>(ch)).value_or(pc_key::extended(unnamed_scan)),
-                      keys);
-  else
-    decoder_.feed(static_cast<char32_t>(ch), keys);
 }
 
 uint8_t ncurses_terminal::next_code() {
@@ -380,6 +388,7 @@ void ncurses_terminal::beep() {
   if (handle_ == nullptr) return;
   ::beep();
   flushinp();
+  input_->clear();
   pending_.clear();
 }
 

@@ -6,15 +6,15 @@
 // until it is large enough.
 #include <cstdint>
 #include <cstdio>
-#include <cwchar>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "toolkit/key_decoder.h"
 #include "toolkit/screen.h"
 #include "toolkit/terminal.h"
+#include "toolkit/terminal_input.h"
 #include "toolkit/terminal_keys.h"
 
 namespace zv {
@@ -53,12 +53,15 @@ class ncurses_terminal : public terminal {
   std::optional<pc_key> key_for_code(int code) const;
 
  private:
+  enum class arrival { bytes, nothing, interrupted };
+
   void check_size();
-  bool input_hung_up() const;
   void set_up_colours();
   void bind_keys();
+  // Waits up to `timeout_ms` (-1: for ever) for bytes and reads all that
+  // have come, in one read of a large block.
+  arrival read_input(int timeout_ms);
   void read_keystroke();
-  void take(int kind, wint_t ch, std::vector<pc_key>& keys);
   void push(pc_key k);
   void on_resize();
   bool too_small() const;
@@ -68,11 +71,12 @@ class ncurses_terminal : public terminal {
 
   void* handle_ = nullptr;  // the ncurses SCREEN
   int out_fd_ = -1, in_fd_ = -1;
-  int failed_reads_ = 0;     // ERRs from ncurses in a row
+  int failed_reads_ = 0;     // reads in a row that gave nothing
   std::string clear_bytes_;  // without an alternate screen: clears the drawing
   int colours_ = 0;
   std::unordered_map<int, pc_key> codes_;
-  key_decoder decoder_{{}};
+  std::unique_ptr<terminal_input> input_;
+  std::vector<char> read_buffer_;
   std::deque<uint8_t> pending_;
   screen model_{};
   screen shown_{};

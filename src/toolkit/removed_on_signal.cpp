@@ -8,13 +8,10 @@
 #include <climits>
 #include <cstring>
 
+#include "toolkit/ending_signals.h"
+
 namespace zv {
 namespace {
-
-// The signals whose default action ends the process and that a handler may
-// catch; crashes are left to the handlers that report them.
-constexpr std::array ending_signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
-                                       SIGUSR1, SIGUSR2, SIGXFSZ, SIGVTALRM, SIGPROF, SIGXCPU};
 
 struct slot {
   volatile sig_atomic_t used = 0;
@@ -25,13 +22,6 @@ std::array<slot, 4> slots;
 int registered = 0;
 struct sigaction previous[NSIG];
 bool caught[NSIG] = {};
-
-sigset_t ending_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int sig : ending_signals) sigaddset(&set, sig);
-  return set;
-}
 
 // Only async-signal-safe calls: unlink, sigaction, raise. The signal stays
 // blocked until the handler returns; it is then taken by the action put
@@ -47,20 +37,20 @@ void on_ending_signal(int sig) {
 }
 
 void install() {
-  for (const int sig : ending_signals) {
+  for (const int sig : ending_signals()) {
     struct sigaction current {};
     sigaction(sig, nullptr, &current);
     if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = on_ending_signal;
-    action.sa_mask = ending_set();
+    action.sa_mask = ending_signal_set();
     sigaction(sig, &action, &previous[sig]);
     caught[sig] = true;
   }
 }
 
 void uninstall() {
-  for (const int sig : ending_signals) {
+  for (const int sig : ending_signals()) {
     if (caught[sig]) sigaction(sig, &previous[sig], nullptr);
     caught[sig] = false;
   }
@@ -71,7 +61,7 @@ void uninstall() {
 class signals_held {
  public:
   signals_held() {
-    const sigset_t set = ending_set();
+    const sigset_t set = ending_signal_set();
     sigprocmask(SIG_BLOCK, &set, &saved_);
   }
   ~signals_held() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }

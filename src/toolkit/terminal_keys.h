@@ -1,8 +1,9 @@
 #pragma once
-// What a terminal key becomes in PC codes. ncurses turns the terminal's
-// byte sequences into key codes (fixed KEY_* codes, or codes it numbers at
-// run time for terminfo's extended names such as kLFT5); these tables turn
-// those codes, and the characters it reads, into the PC keyboard's codes:
+// What a terminal key becomes in PC codes. The terminal's byte sequences
+// become key codes through ncurses' table of them (fixed KEY_* codes, or
+// codes it numbers at run time for terminfo's extended names such as kLFT5;
+// terminal_input.h looks them up); these tables turn those codes, and the
+// characters typed, into the PC keyboard's codes:
 // one character, or 0 followed by a scan code. Nothing here touches a
 // terminal, so the whole mapping can be tested without one.
 #include <cstdint>

@@ -3,11 +3,14 @@
 #include <array>
 #include <cstring>
 
+#include "toolkit/ending_signals.h"
+
 namespace zv {
 namespace {
 
-constexpr std::array termination_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array crash_signals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+// The signals of a crash: their default action ends the process too, with a
+// core dump, and a fault raises them.
+constexpr std::array crash_signals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 void (*restore_action)() = nullptr;
 volatile sig_atomic_t restored = 0;
@@ -23,11 +26,12 @@ void restore_once() {
   if (restore_action) restore_action();
 }
 
-sigset_t termination_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int sig : termination_signals) sigaddset(&set, sig);
-  return set;
+// A fault comes back by itself when the faulting instruction runs again. A
+// signal that was sent (abort, kill), a trap and a refused system call
+// (the instruction after them runs next) must be raised again.
+bool comes_back_by_itself(int sig, const siginfo_t* info) {
+  if (info == nullptr || info->si_code <= 0) return false;
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
 }
 
 void set_default_action(int sig) {
@@ -38,7 +42,7 @@ void set_default_action(int sig) {
 }
 
 // The handler stays installed until the terminal is back, and every
-// termination signal waits meanwhile (the handler's mask). Were the
+// ending signal waits meanwhile (the handler's mask). Were the
 // default action put back on entry (SA_RESETHAND), the next signal of a
 // burst could end the process before the handler had written a byte: the
 // kernel kills at once for a signal whose action is the default and that
@@ -59,10 +63,9 @@ void on_termination(int sig) {
 void on_crash(int sig, siginfo_t* info, void*) {
   restore_once();
   sigaction(sig, &previous[sig], nullptr);
-  // A fault comes back by itself when the faulting instruction runs
-  // again; a signal that was sent (abort, kill) must be sent again. Either
-  // reaches the action that was there before once this handler returns.
-  if (info == nullptr || info->si_code <= 0) raise(sig);
+  // Either way the signal reaches the action that was there before once
+  // this handler returns.
+  if (!comes_back_by_itself(sig, info)) raise(sig);
 }
 
 void on_resize(int) { resized = 1; }
@@ -86,19 +89,19 @@ void install_restoring_handlers(void (*restore)()) {
   stack.ss_size = sizeof alternate_stack;
   sigaltstack(&stack, nullptr);
 
-  for (const int sig : termination_signals) {
+  for (const int sig : ending_signals()) {
     if (ignored_at_start(sig)) continue;
     struct sigaction action {};
     action.sa_handler = on_termination;
-    // Every termination signal waits while one handler restores.
-    action.sa_mask = termination_set();
+    // Every ending signal waits while one handler restores.
+    action.sa_mask = ending_signal_set();
     action.sa_flags = 0;
     sigaction(sig, &action, &previous[sig]);
   }
   for (const int sig : crash_signals) {
     struct sigaction action {};
     action.sa_sigaction = on_crash;
-    action.sa_mask = termination_set();
+    action.sa_mask = ending_signal_set();
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigaction(sig, &action, &previous[sig]);
   }
@@ -120,7 +123,7 @@ bool resize_signalled() {
 }
 
 frame_signal_block::frame_signal_block() {
-  sigset_t set = termination_set();
+  sigset_t set = ending_signal_set();
   // A resize waits too: its handler would cut short the frame's writes.
   sigaddset(&set, SIGWINCH);
   sigprocmask(SIG_BLOCK, &set, &saved_);

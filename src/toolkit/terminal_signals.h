@@ -5,14 +5,17 @@
 
 namespace zv {
 
-// Installs the handlers, once per process. On SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT: `restore`, then the signal again with its default action, so
-// that the parent sees the process die of it; the other termination
-// signals wait meanwhile, so a burst of them cannot cut the restore short. On SIGSEGV, SIGABRT,
-// SIGBUS and SIGFPE: `restore` on an alternate stack (the normal one may be what broke), then the
-// action that was there before (the default, or a sanitizer's report). A signal that was ignored at
-// start stays ignored. `restore` must be safe to call from a signal handler at any moment outside a
-// frame_signal_block.
+// Installs the handlers, once per process. On each signal that ends the
+// process by default (ending_signals.h: SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, ...): `restore`, then the
+// signal again with its default action, so that the parent sees the process
+// die of it; the other ending signals wait meanwhile, so a burst of them
+// cannot cut the restore short. A signal that was ignored at start stays
+// ignored. On SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP and SIGSYS:
+// `restore` on an alternate stack (the normal one may be what broke), then
+// the action that was there before (the default, or a sanitizer's report).
+// `restore` must be safe to call from a signal handler at any moment outside
+// a frame_signal_block.
 void install_restoring_handlers(void (*restore)());
 
 // SIGWINCH sets a flag and interrupts a key wait; the size is asked for
@@ -22,7 +25,7 @@ void install_resize_flag();
 // Whether a SIGWINCH came since the last call.
 bool resize_signalled();
 
-// Holds the termination signals back while a frame goes out: a handler
+// Holds the ending signals back while a frame goes out: a handler
 // that ran halfway through an escape sequence would have its own output
 // swallowed by the unfinished sequence and leave the terminal garbled.
 // SIGWINCH waits as well, so that it interrupts no write of the frame.

@@ -39,7 +39,9 @@ cleanup() {
 trap cleanup EXIT
 
 # start_program WIDTH HEIGHT TERM [ENV=VALUE...]: the program in a fresh
-# session of that size, with TERM set to that terminal description.
+# session of that size, with TERM set to that terminal description. The
+# shell commands in zv_setup, when set, run in the wrapper just before the
+# program starts (limits, signals ignored).
 start_program() {
   local width=$1 height=$2 term=$3
   shift 3
@@ -55,6 +57,7 @@ EOF
 ulimit -c 0
 printf 'ZV-E2E-BEFORE\n'
 stty -g >"$zv_aux/stty.before"
+${zv_setup:-}
 env $* bash -c 'echo \$\$ >"\$1"; exec "\$2"' _ "$zv_aux/pid" "$zv_binary"
 echo \$? >"$zv_aux/status.tmp"
 stty -g >"$zv_aux/stty.after"
