@@ -135,12 +135,16 @@ http_answer run_analysis(const lexicon& lex, const analyse_arguments& request) {
   std::istringstream in;
   std::ostringstream out, err;
   cli_io io{in, out, err, false};
-  const int status = analyse_command_line(request.args, io, lex);
-  if (status == exit_status::failure) {
+  const int status = analyse_command_line(request.args, io, lex, api_bounds);
+  // A bound that was reached is told on the error stream of a run that
+  // went on: the answer would not hold all that was asked.
+  if (status == exit_status::failure || !err.str().empty()) {
     std::string message = err.str();
     const std::string prefix = "zorvalen analyse: ";
     if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
     if (const auto end = message.find('\n'); end != std::string::npos) message.erase(end);
+    if (status != exit_status::failure)
+      return json_error(422, "l'anàlisi passa dels límits del servidor (" + message + ")");
     return json_error(400, message.empty() ? "arguments dolents" : message);
   }
   std::string body = out.str();
