@@ -19,9 +19,13 @@ struct analysis_bounds {
   std::uint64_t run_cells;       // every drawing of every sentence of the run
   std::chrono::milliseconds sentence_time;
   std::chrono::milliseconds run_time;
+  // Not a bound on the work: an svg picture of several readings keeps
+  // their drawings for its two passes up to this many cells, and beyond
+  // draws them again for each pass.
+  std::uint64_t picture_kept_cells = std::uint64_t{1} << 24;
 };
 
-// The command line's: a drawing of up to 64 Mi cells (some 400 MB at its
+// The command line's: a drawing of up to 64 Mi cells (some 300 MB at its
 // peak), a sentence of up to 1 Gi cells (a gigabyte of text) and a minute;
 // nothing for the run, whose sentences are printed and dropped one by one.
 inline constexpr analysis_bounds command_line_bounds{std::uint64_t{1} << 26, std::uint64_t{1} << 30,
@@ -48,6 +52,7 @@ class work_watch {
   // Whether the run's own bound was reached (cells or time): then no
   // further sentence is analysed.
   bool run_spent() const { return run_spent_; }
+  const analysis_bounds& bounds() const { return bounds_; }
 
  private:
   analysis_bounds bounds_;

@@ -25,10 +25,6 @@ using json = nlohmann::ordered_json;
 constexpr int window_rows = 23;
 constexpr int window_columns = 78;
 
-// An svg picture of several readings keeps their drawings until it is
-// written, up to this many cells (32 MB); beyond, it draws them again.
-constexpr std::uint64_t svg_kept_cells = std::uint64_t{1} << 24;
-
 std::string trimmed_right(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -352,7 +348,7 @@ class sentence_output {
       picture.measure({h, &r.grid});
       kept_cells +=
           static_cast<std::uint64_t>(r.grid.rows()) * static_cast<std::uint64_t>(r.grid.columns());
-      keep = keep && kept_cells <= svg_kept_cells;
+      keep = keep && kept_cells <= watch_.bounds().picture_kept_cells;
       if (keep) {
         kept.emplace_back(h, r.grid);
       } else {
