@@ -10,7 +10,7 @@ bool passed(work_watch::clock::time_point start, std::chrono::milliseconds bound
 }
 
 std::string duration_text(std::chrono::milliseconds d) {
-  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
+  if (d.count() > 0 && d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
   return std::to_string(d.count()) + " ms";
 }
 
