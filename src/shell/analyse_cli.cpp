@@ -153,7 +153,7 @@ class sentence_source {
 // A file of --output, written as a new file and put in place when whole.
 class file_sink final : public output_sink {
  public:
-  file_sink(const std::string& folder, const std::string& name) : file_(folder, name) {}
+  file_sink(new_file_folder& folder, const std::string& name) : file_(folder, name) {}
   void write(std::string_view bytes) override { file_.write(bytes); }
   void commit() { file_.commit(); }
 
@@ -205,6 +205,7 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
     }
   }
 
+  std::optional<new_file_folder> output_folder;
   sentence_source source(options, lex, io.in);
   print_options printing;
   printing.format = format_named(options.format);
@@ -236,7 +237,8 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
       if (options.output.empty()) {
         recognised = printer.print(*job, number, standard_output, watch, io.err);
       } else {
-        file_sink file(options.output, printer.file_name(number));
+        if (!output_folder) output_folder.emplace(options.output);
+        file_sink file(*output_folder, printer.file_name(number));
         recognised = printer.print(*job, number, file, watch, io.err);
         file.commit();
       }

@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "toolkit/errors.h"
@@ -15,42 +13,47 @@ namespace {
 
 constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
-// NAME.~PID-N: a name that no earlier file should have; when one has it
-// (left by a process that was killed, or put there on purpose), the next
-// number is tried, since O_EXCL never opens what is there.
-std::string temporary_name(const std::string& name) {
-  static std::atomic<unsigned> serial{0};
-  return name + ".~" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-}
-
 }  // namespace
 
-new_file::new_file(const std::string& folder, const std::string& name)
-    : folder_(folder), name_(name), path_(folder + "/" + name) {
-  folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd_ < 0)
-    raise_error(error_code::cannot_create_file, folder + ": " + std::strerror(errno));
+new_file_folder::new_file_folder(const std::string& folder) : path_(folder) {
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) raise_error(error_code::cannot_create_file, folder + ": " + std::strerror(errno));
+  choose_temporary();
+}
+
+new_file_folder::~new_file_folder() {
+  guard_.reset();
+  ::close(fd_);
+}
+
+// analyse.~PID-N: registered before it exists, so that no signal can leave
+// it behind.
+void new_file_folder::choose_temporary() {
+  temporary_ = "analyse.~" + std::to_string(::getpid()) + "-" + std::to_string(serial_++);
+  guard_.reset();
+  guard_ = std::make_unique<removed_on_signal>(path_ + "/" + temporary_);
+}
+
+int new_file_folder::create_temporary(const std::string& for_path) {
   for (int tries = 0; tries < 100; ++tries) {
-    temporary_ = temporary_name(name);
-    // Registered before it exists, so that no signal can leave it behind.
-    guard_ = std::make_unique<removed_on_signal>(folder + "/" + temporary_);
-    fd_ = ::openat(folder_fd_, temporary_.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ >= 0 || errno != EEXIST) break;
+    const int fd = ::openat(fd_, temporary_.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+    choose_temporary();
   }
-  if (fd_ < 0) {
-    const int error = errno;
-    guard_.reset();
-    ::close(folder_fd_);
-    raise_error(error_code::cannot_create_file, path_ + ": " + std::strerror(error));
-  }
+  raise_error(error_code::cannot_create_file, for_path + ": " + std::strerror(errno));
+}
+
+new_file::new_file(new_file_folder& folder, const std::string& name)
+    : folder_(folder), name_(name), path_(folder.path_ + "/" + name) {
+  fd_ = folder.create_temporary(path_);
   buffer_.reserve(buffer_size);
 }
 
 new_file::~new_file() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_) ::unlinkat(folder_fd_, temporary_.c_str(), 0);
-  ::close(folder_fd_);
+  if (!committed_) ::unlinkat(folder_.fd_, folder_.temporary_.c_str(), 0);
 }
 
 void new_file::flush() {
@@ -91,10 +94,9 @@ void new_file::commit() {
   fd_ = -1;
   if (::close(fd) != 0)
     raise_error(error_code::cannot_write_file, path_ + ": " + std::strerror(errno));
-  if (::renameat(folder_fd_, temporary_.c_str(), folder_fd_, name_.c_str()) != 0)
+  if (::renameat(folder_.fd_, folder_.temporary_.c_str(), folder_.fd_, name_.c_str()) != 0)
     raise_error(error_code::cannot_rename_file, path_ + ": " + std::strerror(errno));
   committed_ = true;
-  guard_.reset();
 }
 
 }  // namespace zv

@@ -1,7 +1,7 @@
 #pragma once
-// A file of a folder written as a new file: under a temporary name beside
-// it, created with O_CREAT | O_EXCL | O_NOFOLLOW (mode 0666 less the
-// umask), then renamed over the name. Whatever stood under the name before
+// Files of a folder written as new files: each under a temporary name in
+// the folder, created with O_CREAT | O_EXCL | O_NOFOLLOW (mode 0666 less the
+// umask), then renamed over its name. Whatever stood under the name before
 // (a symbolic link, a hard link to another file, a FIFO, an older file) is
 // replaced by the rename, never written through or opened, so the file a
 // link leads to stays as it was and nothing waits for a FIFO's reader. Until
@@ -17,11 +17,37 @@
 
 namespace zv {
 
+// The folder, open for as many new files as its user writes, one after
+// the other: they share one temporary name (free again once a file has
+// been renamed), which stays registered for removal on a signal.
+class new_file_folder {
+ public:
+  // `folder` (a path to it) must exist; error 1003 when it cannot be opened.
+  explicit new_file_folder(const std::string& folder);
+  ~new_file_folder();
+  new_file_folder(const new_file_folder&) = delete;
+  new_file_folder& operator=(const new_file_folder&) = delete;
+
+ private:
+  friend class new_file;
+  // Creates the temporary file, under a further name when something (left
+  // by a process that was killed, or put there on purpose) has the name:
+  // O_EXCL never opens what is there. Gives its descriptor; error 1003.
+  int create_temporary(const std::string& for_path);
+  void choose_temporary();
+
+  std::string path_;
+  int fd_ = -1;
+  unsigned serial_ = 0;
+  std::string temporary_;
+  std::unique_ptr<removed_on_signal> guard_;
+};
+
 class new_file {
  public:
-  // `folder` (a path to it) must exist; `name` is a plain file name in it.
-  // Error 1003 when the temporary file cannot be created.
-  new_file(const std::string& folder, const std::string& name);
+  // `name` is a plain file name in the folder; error 1003 when the
+  // temporary file cannot be created. One new file of a folder at a time.
+  new_file(new_file_folder& folder, const std::string& name);
   // Removes the temporary file unless commit() has renamed it.
   ~new_file();
   new_file(const new_file&) = delete;
@@ -30,9 +56,8 @@ class new_file {
   // Error 1028 on any failure (the temporary file stays until the
   // destructor removes it).
   void write(std::string_view bytes);
-  // Writes what is buffered, forces it to the disk, closes the file and
-  // renames it over the name: error 1028, or 1073 when the rename fails
-  // (the name is a folder, say).
+  // Writes what is buffered, closes the file and renames it over the name:
+  // error 1028, or 1073 when the rename fails (the name is a folder, say).
   void commit();
 
   // FOLDER/NAME, as the errors name it.
@@ -41,14 +66,11 @@ class new_file {
  private:
   void flush();
 
-  std::string folder_;
+  new_file_folder& folder_;
   std::string name_;
-  std::string temporary_;  // in the folder
   std::string path_;
-  int folder_fd_ = -1;
   int fd_ = -1;
   bool committed_ = false;
-  std::unique_ptr<removed_on_signal> guard_;
   std::string buffer_;
 };
 
