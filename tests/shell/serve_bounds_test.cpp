@@ -99,7 +99,7 @@ TEST(ServeBounds, ALargeAnalysisIsAnswered422WithWhatStoppedIt) {
       {"a sentence of 1,000 words drawn whole",
        {{"frase", letters(1000)}, {"format", "json"}},
        "l'anàlisi passa dels límits del servidor (sentence 1: not drawn: its drawing would pass "
-       "1048576 cells)"},
+       "4194304 cells)"},
       {"100 readings of 50 words",
        {{"frase", letters(50)}, {"format", "text"}, {"all", 100}},
        "l'anàlisi passa dels límits del servidor (sentence 1: stopped after "},
