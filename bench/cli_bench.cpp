@@ -7,6 +7,7 @@
 // apertium-spa-cat) from /usr/share/dict/catalan (wcatalan); without those
 // packages the benchmarks say so and skip.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,6 +231,69 @@ BENCHMARK(BM_Analyse10000TextScreen)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_Analyse10000Brackets)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Analyse10000Json)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Analyse10000Svg)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every reading of one sentence of 1,000 words that all ten classes hold
+// (26 letters, each in every class), each reading a drawing of some 28
+// million cells: they are written as they are drawn, so memory holds one
+// drawing, and the bounds stop the sentence (json, at 1 Gi cells). Needs
+// nothing installed. Peak memory is the process's so far.
+class counted_output : public std::streambuf {
+ public:
+  std::size_t bytes = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    bytes += static_cast<std::size_t>(n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    ++bytes;
+    return traits_type::not_eof(c);
+  }
+};
+
+void all_readings(benchmark::State& state, std::vector<std::string> options) {
+  const fs::path lexicon = work_folder() / "every_class.len";
+  {
+    std::ofstream out(lexicon, std::ios::binary);
+    for (char letter = 'a'; letter <= 'z'; ++letter)
+      for (const char* c :
+           {"sust", "propio", "pronom", "rel", "art", "adj", "adv", "conjunc", "prepos", "verb"})
+        out << c << "(\"" << letter << "\")\r\n";
+  }
+  std::string sentence;
+  std::mt19937 random(1);
+  for (int i = 0; i < 1000; ++i)
+    sentence += std::string(i > 0 ? " " : "") + char('a' + random() % 26);
+  std::vector<std::string> args = {"--lexicon", lexicon.string()};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(sentence);
+  std::size_t bytes = 0;
+  std::string err_text;
+  for (auto _ : state) {
+    std::istringstream in;
+    counted_output counted;
+    std::ostream out(&counted);
+    std::ostringstream err;
+    cli_io io{in, out, err, false};
+    benchmark::DoNotOptimize(analyse_command_line(args, io));
+    bytes = counted.bytes;
+    err_text = err.str();
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["output_bytes"] = static_cast<double>(bytes);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024;
+  state.counters["stopped_by_a_bound"] = err_text.empty() ? 0 : 1;
+}
+void BM_AnalyseTenReadingsOf1000WordsText(benchmark::State& state) {
+  all_readings(state, {"--all", "10"});
+}
+void BM_AnalyseAllReadingsOf1000WordsJson(benchmark::State& state) {
+  all_readings(state, {"--all", "1000", "--format", "json"});
+}
+BENCHMARK(BM_AnalyseTenReadingsOf1000WordsText)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AnalyseAllReadingsOf1000WordsJson)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace zv

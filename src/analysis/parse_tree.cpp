@@ -39,61 +39,108 @@ sentence sent(noun_phrase subject, verb_phrase verb_part) {
 
 namespace {
 
-void append(std::string& out, const determiner& d) {
-  if (d.kind == determiner::alt::none) {
-    out += "none";
-  } else {
-    out += "determ(" + d.word.text + ")";
+// The notation, with the words as they are or in quotes.
+class notation {
+ public:
+  explicit notation(bool quoted) : quoted_(quoted) {}
+  std::string out;
+
+  void word(const word_slot& w) {
+    if (!quoted_) {
+      out += w.text;
+      return;
+    }
+    out += '"';
+    for (const char ch : w.text) {
+      if (ch == '"' || ch == '\\') out += '\\';
+      out += ch;
+    }
+    out += '"';
   }
-}
 
-void append(std::string& out, const noun_phrase& n);
-void append(std::string& out, const verb_phrase& v);
-
-void append(std::string& out, const noun_complement& c) {
-  switch (c.kind) {
-    case noun_complement::alt::none:
+  void add(const determiner& d) {
+    if (d.kind == determiner::alt::none) {
       out += "none";
       return;
-    case noun_complement::alt::relcl:
-      out += "relcl(" + c.word.text + ",";
-      append(out, *c.clause);
-      out += ")";
-      return;
-    case noun_complement::alt::apos:
-      out += "apos(" + c.word.text + ",";
-      append(out, *c.object);
-      out += ")";
-      return;
+    }
+    out += "determ(";
+    word(d.word);
+    out += ")";
   }
-}
 
-void append(std::string& out, const noun_phrase& n) {
-  if (n.kind == noun_phrase::alt::none) {
-    out += "none";
-    return;
+  void add(const noun_complement& c) {
+    switch (c.kind) {
+      case noun_complement::alt::none:
+        out += "none";
+        return;
+      case noun_complement::alt::relcl:
+        out += "relcl(";
+        word(c.word);
+        out += ",";
+        add(*c.clause);
+        out += ")";
+        return;
+      case noun_complement::alt::apos:
+        out += "apos(";
+        word(c.word);
+        out += ",";
+        add(*c.object);
+        out += ")";
+        return;
+    }
   }
-  out += "nounp(";
-  append(out, n.det);
-  out += "," + n.head.text + ",";
-  append(out, n.complement);
-  out += ")";
-}
 
-void append(std::string& out, const verb_phrase& v) {
-  switch (v.kind) {
-    case verb_phrase::alt::none:
+  void add(const noun_phrase& n) {
+    if (n.kind == noun_phrase::alt::none) {
       out += "none";
       return;
-    case verb_phrase::alt::verb:
-      out += "verb(" + v.word.text + ")";
-      return;
-    case verb_phrase::alt::verbp:
-      out += "verbp(" + v.word.text + ",";
-      append(out, *v.object);
-      out += ")";
-      return;
+    }
+    out += "nounp(";
+    add(n.det);
+    out += ",";
+    word(n.head);
+    out += ",";
+    add(n.complement);
+    out += ")";
   }
+
+  void add(const verb_phrase& v) {
+    switch (v.kind) {
+      case verb_phrase::alt::none:
+        out += "none";
+        return;
+      case verb_phrase::alt::verb:
+        out += "verb(";
+        word(v.word);
+        out += ")";
+        return;
+      case verb_phrase::alt::verbp:
+        out += "verbp(";
+        word(v.word);
+        out += ",";
+        add(*v.object);
+        out += ")";
+        return;
+    }
+  }
+
+  void add(const sentence& s) {
+    out += "sent(";
+    add(s.subject);
+    out += ",";
+    add(s.verb_part);
+    out += ")";
+  }
+
+ private:
+  bool quoted_;
+};
+
+template <typename Tree>
+std::string written(const Tree& t, bool quoted) {
+  notation n(quoted);
+  n.add(t);
+  return std::move(n.out);
 }
 
 void collect(std::vector<word_slot>& out, const noun_phrase& n);
@@ -117,26 +164,10 @@ void collect(std::vector<word_slot>& out, const noun_phrase& n) {
 
 }  // namespace
 
-std::string to_brackets(const noun_phrase& n) {
-  std::string out;
-  append(out, n);
-  return out;
-}
-
-std::string to_brackets(const verb_phrase& v) {
-  std::string out;
-  append(out, v);
-  return out;
-}
-
-std::string to_brackets(const sentence& s) {
-  std::string out = "sent(";
-  append(out, s.subject);
-  out += ",";
-  append(out, s.verb_part);
-  out += ")";
-  return out;
-}
+std::string to_brackets(const noun_phrase& n) { return written(n, false); }
+std::string to_brackets(const verb_phrase& v) { return written(v, false); }
+std::string to_brackets(const sentence& s) { return written(s, false); }
+std::string to_quoted_brackets(const sentence& s) { return written(s, true); }
 
 std::vector<word_slot> word_slots(const sentence& s) {
   std::vector<word_slot> out;

@@ -74,6 +74,12 @@ std::string to_brackets(const sentence& s);
 std::string to_brackets(const noun_phrase& n);
 std::string to_brackets(const verb_phrase& v);
 
+// The same with every word in double quotes, and a quote or a backslash in
+// a word after a backslash: sent(nounp(determ("el"),"meu",none),none). A
+// word such as ")", "," or "none" then reads as a word, so that two
+// different trees never give the same text.
+std::string to_quoted_brackets(const sentence& s);
+
 // The word slots depth-first, fields in order.
 std::vector<word_slot> word_slots(const sentence& s);
 

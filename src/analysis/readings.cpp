@@ -9,7 +9,10 @@
 // are kept once, at their first place.
 #include "analysis/readings.h"
 
-#include <set>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
 
 #include "analysis/grammar_chart.h"
 #include "analysis/grammar_walk.h"
@@ -29,19 +32,42 @@ class one_copy : public walk_policy {
   const end_set& ends_;
 };
 
+// Two unrelated 64-bit hashes of a tree's text (FNV-1a and the library's),
+// in place of the text itself, which for a million readings of a long
+// sentence would take hundreds of megabytes. Were they random, two of a
+// million different trees would share both with a chance of about 10^-27
+// (and one of them would be left out).
+struct digest {
+  std::uint64_t a, b;
+  friend bool operator==(const digest&, const digest&) = default;
+};
+
+struct digest_hash {
+  std::size_t operator()(const digest& d) const { return static_cast<std::size_t>(d.a); }
+};
+
+digest digest_of(std::string_view text) {
+  std::uint64_t fnv = 14695981039346656037u;
+  for (const char ch : text) {
+    fnv ^= static_cast<unsigned char>(ch);
+    fnv *= 1099511628211u;
+  }
+  return {fnv, static_cast<std::uint64_t>(std::hash<std::string_view>{}(text))};
+}
+
 }  // namespace
 
-std::vector<sentence> drawable_readings(const lexicon& lex, const std::vector<std::string>& words,
-                                        const std::vector<int>& columns, std::size_t most) {
-  std::vector<sentence> readings;
-  if (most == 0) return readings;
+void for_each_drawable_reading(const lexicon& lex, const std::vector<std::string>& words,
+                               const std::vector<int>& columns,
+                               const std::function<bool(sentence&&)>& each,
+                               const std::function<bool()>& give_up) {
   const grammar_chart chart(lex, words, columns);
   const std::size_t n = chart.size();
   end_set subject_ends(chart.positions());
   for (std::size_t j = 0; j <= n; ++j)
     if (chart.verb_part_ends(j).test(n)) subject_ends.set(j);
   const walk_weights none = walk_weights::none(chart);
-  std::set<std::string> seen;
+  std::unordered_set<digest, digest_hash> seen;
 
   one_copy subjects(subject_ends);
   grammar_walk subject_walk(chart, subjects, none);
@@ -49,13 +75,27 @@ std::vector<sentence> drawable_readings(const lexicon& lex, const std::vector<st
     one_copy verb_parts(chart.single(n));
     grammar_walk verb_walk(chart, verb_parts, none);
     return verb_walk.verb_phrase(j, drawable_verb_part, [&](std::size_t) {
+      if (give_up()) return true;
       if (!chain_tree_is_drawable(4, 0, subject_walk.chain(), verb_walk.chain())) return false;
       sentence s =
           tree::sent(noun_phrase_of(subject_walk.chain()), verb_phrase_of(verb_walk.chain()));
-      if (seen.insert(to_brackets(s)).second) readings.push_back(std::move(s));
-      return readings.size() >= most;
+      if (!seen.insert(digest_of(to_quoted_brackets(s))).second) return false;
+      return each(std::move(s));
     });
   });
+}
+
+std::vector<sentence> drawable_readings(const lexicon& lex, const std::vector<std::string>& words,
+                                        const std::vector<int>& columns, std::size_t most) {
+  std::vector<sentence> readings;
+  if (most == 0) return readings;
+  for_each_drawable_reading(
+      lex, words, columns,
+      [&](sentence&& s) {
+        readings.push_back(std::move(s));
+        return readings.size() >= most;
+      },
+      [] { return false; });
   return readings;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lexicon/lexicon.h"
+#include "shell/analysis_bounds.h"
 #include "shell/cli_io.h"
 
 namespace zv {
@@ -18,8 +19,11 @@ namespace zv {
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io);
 
 // The same with a lexicon that is already loaded and that many callers may
-// share at once (it is only read); --lexicon and --output are refused.
-int analyse_command_line(const std::vector<std::string>& args, cli_io& io, const lexicon& shared);
+// share at once (it is only read), within the caller's bounds (a bound
+// that is reached is told on io.err and leaves the status as it is);
+// --lexicon and --output are refused.
+int analyse_command_line(const std::vector<std::string>& args, cli_io& io, const lexicon& shared,
+                         const analysis_bounds& bounds = command_line_bounds);
 
 extern const char* const analyse_usage;
 

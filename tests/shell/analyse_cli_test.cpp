@@ -10,6 +10,7 @@
 
 #include "lexicon/lexicon_file.h"
 #include "shell/tree_output.h"
+#include "support/program_process.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
 #include "toolkit/cp437.h"
@@ -452,6 +453,85 @@ TEST(Analyse, ALineAboveTheByteLimitIsRefusedFromItsStart) {
   const command_result at_limit = analyse({"--format", "brackets"}, std::string(65536, 'a') + "\n");
   EXPECT_EQ(at_limit.out.rfind("sentence too long", 0), std::string::npos)
       << at_limit.out.substr(0, 80);
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// A carriage return alone ends a line, as in the text files of the old Mac
+// OS, and a sentence of running text with it; CR LF stays one line end. A
+// lone one inside a sentence given as an argument is a line end there too,
+// which in a sentence stands between two words.
+TEST(Analyse, ACarriageReturnAloneEndsTheLine) {
+  testing::temp_folder folder;
+  folder.write("analisis.len", lexicon_text);
+  const std::string joan = "Joan : nom propi\ndorm : verb\n[S [SN [NUCL Joan]] [SV [VERB dorm]]]\n";
+  const std::string gat =
+      "el : article\ngat : substantiu\nmenja : verb\n"
+      "[S [SN [MODIF el] [NUCL gat]] [SV [VERB menja]]]\n";
+  struct line_end_case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+  };
+  const line_end_case cases[] = {
+      {{}, "Joan dorm\rel gat menja\n", joan + "\n" + gat},
+      {{}, "Joan dorm\r\nel gat menja\r", joan + "\n" + gat},
+      {{}, "Joan dorm\r\r\nel gat menja", joan + "\n" + gat},  // an empty line between
+      {{"--text"}, "Joan dorm\rel gat menja", joan + "\n" + gat},
+      {{"--text", "Joan dorm\rel gat menja"}, "", joan + "\n" + gat},
+      {{"--text", "Joan dorm\r\nel gat menja"}, "", joan + "\n" + gat},
+      {{"Joan\rdorm"},
+       "",
+       "Joan : nom propi\ndorm : verb\n[S [SN [NUCL Joan]] [SV [VERB dorm]]]\n"},
+      {{"Joan dorm\r\n"}, "", joan},
+  };
+  for (const line_end_case& c : cases) {
+    SCOPED_TRACE(c.input + (c.args.empty() ? "" : c.args.back()));
+    std::vector<std::string> args = {"--format", "brackets"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const command_result r = analyse(args, c.input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  // The program itself, reading a file with lone carriage returns.
+  folder.write("mac.txt", "Joan dorm\rel gat menja\r");
+  const testing::process_outcome run = testing::run_process(
+      {{"analyse", "--format", "brackets"}, testing::process_setup::input::file, "mac.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, joan + "\n" + gat);
+}
+
+// The words that the notation of the parse uses itself (",", ")", "none")
+// and the quote and the backslash: each word in quotes, so that the parse
+// reads back as the one tree it is.
+TEST(Analyse, TheParseOfJsonQuotesItsWords) {
+  testing::temp_folder folder;
+  folder.write("analisis.len",
+               "propio(\")\")\npropio(\",\")\npropio(\"none\")\npropio(\"\\\"\")\n"
+               "propio(\"\\\\\")\nverb(\"dorm\")\nart(\"el\")\nsust(\"gat\")\n");
+  const struct {
+    const char* sentence;
+    const char* parse;
+  } cases[] = {
+      {") dorm", R"p(sent(nounp(none,")",none),verb("dorm")))p"},
+      {", dorm", R"p(sent(nounp(none,",",none),verb("dorm")))p"},
+      {"none dorm", R"p(sent(nounp(none,"none",none),verb("dorm")))p"},
+      {"\" dorm", R"p(sent(nounp(none,"\"",none),verb("dorm")))p"},
+      {"\\ dorm", R"p(sent(nounp(none,"\\",none),verb("dorm")))p"},
+      {"el gat", R"p(sent(nounp(determ("el"),"gat",none),none))p"},
+  };
+  for (const auto& c : cases) {
+    const command_result r = analyse({"--format", "json", "--all", c.sentence});
+    ASSERT_EQ(r.status, 0) << c.sentence << ": " << r.out;
+    const json object = read_json(r.out);
+    ASSERT_FALSE(object.is_discarded()) << r.out;
+    EXPECT_EQ(object["parse"], c.parse);
+    EXPECT_EQ(object["readings"][0]["parse"], c.parse);
+  }
 }
 
 }  // namespace

@@ -328,8 +328,8 @@ TEST(AllReadings, AnAmbiguousSentenceGivesItsReadingsInTheGrammarsOrder) {
   shipped_folder here;
   const char* const sentence = "la noia menja una poma";
   const std::vector<std::string> parses = {
-      "sent(nounp(determ(la),noia,none),verbp(menja,nounp(determ(una),poma,none)))",
-      "sent(nounp(none,la,relcl(noia,none)),verbp(menja,nounp(determ(una),poma,none)))",
+      R"p(sent(nounp(determ("la"),"noia",none),verbp("menja",nounp(determ("una"),"poma",none))))p",
+      R"p(sent(nounp(none,"la",relcl("noia",none)),verbp("menja",nounp(determ("una"),"poma",none))))p",
   };
   const json object = json::parse(analyse({"--all", "--format", "json", sentence}).out);
   ASSERT_EQ(object["readings"].size(), parses.size());
@@ -454,6 +454,56 @@ TEST(RunningText, AMarkThatTheLexiconHoldsStaysAWord) {
   EXPECT_EQ(json::parse(objects[0])["sentence"], "l'avi dorm");
   EXPECT_EQ(json::parse(objects[0])["text"], "L'avi dorm...");
   EXPECT_EQ(json::parse(objects[1])["sentence"], "Joan dorm");
+}
+
+// A paragraph on one line of far more than 64 KiB is many sentences: with
+// --text the bound is on each of them, not on the line. The sentences are
+// those of the same text given line by line, with their own marks and
+// positions; one sentence longer than the bound is refused alone.
+TEST(RunningText, AParagraphOnOneLongLineGivesEverySentence) {
+  shipped_folder here;
+  const std::vector<std::string> sentences = {"El meu avi agafa el seu abric.",
+                                              "La noia (que viu a Barcelona) menja una poma!",
+                                              "Joan, el gat menja.",
+                                              "Viu a Girona?",
+                                              "L\u2019avi dorm\u2026",
+                                              "Menja 3.5 pomes?!"};
+  std::string line, by_lines;
+  for (int k = 0; line.size() < 200000; ++k) {
+    const std::string& s = sentences[static_cast<std::size_t>(k) % sentences.size()];
+    line += s + (k % 3 == 0 ? "  " : " ");
+    by_lines += s + "\n";
+  }
+  const command_result one_line = analyse({"--text", "--format", "json"}, line + "\n");
+  const command_result lines = analyse({"--text", "--format", "json"}, by_lines);
+  EXPECT_EQ(one_line.err, "");
+  EXPECT_EQ(one_line.status, lines.status);
+  EXPECT_GT(lines_of(lines.out).size(), 6000u);
+  EXPECT_EQ(one_line.out, lines.out);
+
+  // The issue's paragraph, in text.
+  std::string paragraph;
+  for (int k = 0; k < 3000; ++k) paragraph += "El meu avi agafa el seu abric. ";
+  const command_result trees = analyse({"--text", "--format", "brackets"}, paragraph + "\n");
+  EXPECT_EQ(trees.status, 0);
+  const std::string tree =
+      "[S [SN [MODIF el] [MODIF meu] [NUCL avi]] [SV [VERB agafa] [COMPL [MODIF el] [MODIF seu] "
+      "[NUCL abric]]]]\n";
+  std::size_t count = 0;
+  for (std::size_t at = trees.out.find(tree); at != std::string::npos;
+       at = trees.out.find(tree, at + 1))
+    ++count;
+  EXPECT_EQ(count, 3000u);
+
+  // One sentence of 80,000 bytes among others.
+  std::string words;
+  for (int k = 0; k < 20000; ++k) words += "avi ";
+  const command_result too_long =
+      analyse({"--text", "--format", "brackets"}, "Joan dorm. " + words + "dorm. Joan dorm.\n");
+  const std::string joan = "Joan : nom propi\ndorm : verb\n[S [SN [NUCL Joan]] [SV [VERB dorm]]]\n";
+  EXPECT_EQ(too_long.out,
+            joan + "\nsentence too long: more than 65536 bytes (at most 1000 words)\n\n" + joan);
+  EXPECT_EQ(too_long.status, 1);
 }
 
 }  // namespace

@@ -56,6 +56,35 @@ analyse_arguments arguments_of(const fields& f) {
   return a;
 }
 
+// The answer being made, up to api_max_answer_bytes: what comes after is
+// dropped, and the answer is then an error.
+class capped_answer : public std::streambuf {
+ public:
+  std::string take() { return std::move(text_); }
+  bool overflowed() const { return overflowed_; }
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize n) override {
+    const auto size = static_cast<std::size_t>(n);
+    if (overflowed_ || text_.size() + size > api_max_answer_bytes) {
+      overflowed_ = true;
+      return n;  // taken, so that the analysis ends as it would
+    }
+    text_.append(data, size);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    xsputn(&ch, 1);
+    return c;
+  }
+
+ private:
+  std::string text_;
+  bool overflowed_ = false;
+};
+
 // A count of readings from 1 to api_max_readings.
 bool is_count(std::string_view digits) {
   if (digits.empty() || digits.size() > 6 ||
@@ -133,17 +162,25 @@ analyse_arguments arguments_of_json(std::string_view body) {
 
 http_answer run_analysis(const lexicon& lex, const analyse_arguments& request) {
   std::istringstream in;
-  std::ostringstream out, err;
+  capped_answer answer;
+  std::ostream out(&answer);
+  std::ostringstream err;
   cli_io io{in, out, err, false};
-  const int status = analyse_command_line(request.args, io, lex);
-  if (status == exit_status::failure) {
-    std::string message = err.str();
-    const std::string prefix = "zorvalen analyse: ";
-    if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
-    if (const auto end = message.find('\n'); end != std::string::npos) message.erase(end);
+  const int status = analyse_command_line(request.args, io, lex, api_bounds);
+  std::string message = err.str();
+  const std::string prefix = "zorvalen analyse: ";
+  if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+  if (const auto end = message.find('\n'); end != std::string::npos) message.erase(end);
+  if (status == exit_status::failure)
     return json_error(400, message.empty() ? "arguments dolents" : message);
-  }
-  std::string body = out.str();
+  // A bound that was reached is told on the error stream of a run that
+  // went on: the answer would not hold all that was asked.
+  if (!message.empty())
+    return json_error(422, "l'anàlisi passa dels límits del servidor (" + message + ")");
+  if (answer.overflowed())
+    return json_error(422, "la resposta passaria de " + std::to_string(api_max_answer_bytes >> 20) +
+                               " MB, el límit del servidor");
+  std::string body = answer.take();
   std::string type = "text/plain; charset=utf-8";
   if (request.format == "json") {
     // One object per sentence, a line each: one line is JSON, more are JSON lines.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lexicon/lexicon.h"
+#include "shell/analysis_bounds.h"
 
 namespace zv {
 
@@ -42,5 +43,13 @@ http_answer run_analysis(const lexicon& lex, const analyse_arguments& request);
 inline constexpr std::size_t api_max_words = 1000;
 // At most this many readings (all): each is a whole drawing of its own.
 inline constexpr unsigned long api_max_readings = 100;
+// One request draws at most 4 Mi cells (rows times columns of its
+// drawings), works at most 5 s and answers at most 8 MB, so that its memory
+// stays some tens of megabytes (32 may run at once); one that would go
+// further is answered 422 with what stopped it.
+inline constexpr analysis_bounds api_bounds{std::uint64_t{1} << 22, std::uint64_t{1} << 22,
+                                            std::uint64_t{1} << 22, std::chrono::seconds(5),
+                                            std::chrono::seconds(5)};
+inline constexpr std::size_t api_max_answer_bytes = std::size_t{8} << 20;
 
 }  // namespace zv
