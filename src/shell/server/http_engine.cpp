@@ -1,0 +1,637 @@
+#include "shell/server/http_engine.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace zv {
+namespace {
+
+constexpr std::size_t read_chunk = 16 * 1024;
+// After a last answer the connection is shut for writing and what the
+// client still sends is read and dropped for a while, so that closing does
+// not reset the connection before the client has read that answer.
+// A body refused unread is read and dropped too when its length is told
+// and not too large, so that a client that sends it all before reading
+// gets its answer.
+constexpr auto drain_time = std::chrono::milliseconds(2000);
+constexpr std::size_t drain_bytes = 1024 * 1024;
+constexpr std::uint64_t drain_body_bytes = 64 * 1024 * 1024;
+// Deadlines are looked at this often.
+constexpr auto sweep_every = std::chrono::milliseconds(100);
+
+const char* reason_phrase(int status) {
+  switch (status) {
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Payload Too Large";
+    case 414:
+      return "URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 417:
+      return "Expectation Failed";
+    case 421:
+      return "Misdirected Request";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    case 505:
+      return "HTTP Version Not Supported";
+    default:
+      return "Unknown";
+  }
+}
+
+std::string address_text(const sockaddr_storage& address) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (address.ss_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
+  else if (address.ss_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text,
+              sizeof text);
+  return text;
+}
+
+}  // namespace
+
+struct http_engine::connection {
+  enum class phase { idle, head, body, busy, writing, draining };
+  int fd = -1;
+  std::uint64_t id = 0;
+  std::string client;
+  phase now = phase::idle;
+  clock_type::time_point deadline;
+  std::string in;
+  std::size_t searched = 0;  // bytes of `in` searched for the head's end
+  http_request request;
+  clock_type::time_point started;  // when the request's head was whole
+  std::uint64_t serial = 0;        // of the request whose answer is awaited
+  std::string out;
+  std::size_t sent = 0;
+  bool close_after = false;
+  int served = 0;
+  std::size_t drained = 0;
+  std::size_t drain_limit = drain_bytes;
+  std::uint32_t events = 0;  // what epoll watches for it now
+};
+
+void http_reply::send(http_response response) const {
+  if (engine_ != nullptr) engine_->deliver(connection_, serial_, std::move(response));
+}
+
+http_engine::http_engine(http_limits limits, http_handlers handlers)
+    : limits_(limits), handlers_(std::move(handlers)) {
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (epoll_ >= 0 && wake_ >= 0) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = 0;  // the wake descriptor; connections have ids from 1
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &e);
+  }
+  // Every descriptor of a connection is one of the process's; some are
+  // kept for the sessions, the log and the libraries.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+    limits_.max_connections =
+        std::max(8, std::min(limits_.max_connections, static_cast<int>(files.rlim_cur) - 96));
+  limits_.max_per_client = std::min(limits_.max_per_client, limits_.max_connections);
+  for (int i = 0; i < std::max(1, limits_.workers); ++i)
+    workers_.emplace_back([this] { worker_loop(); });
+}
+
+http_engine::~http_engine() {
+  {
+    std::lock_guard lock(jobs_mutex_);
+    jobs_closed_ = true;
+  }
+  jobs_ready_.notify_all();
+  for (auto& t : workers_) t.join();
+  for (auto& slot : slots_)
+    if (slot) ::close(slot->fd);
+  if (listener_ >= 0) ::close(listener_);
+  if (wake_ >= 0) ::close(wake_);
+  if (epoll_ >= 0) ::close(epoll_);
+}
+
+int http_engine::bind(const std::string& host, int port, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int failed = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); failed != 0) {
+    error = gai_strerror(failed);
+    return -1;
+  }
+  error = "no address";
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    const int fd =
+        socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    // SO_REUSEADDR lets a new server follow one that has just ended, and
+    // no more: a second server on a port in use does not start.
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+      continue;
+    }
+    sockaddr_storage bound{};
+    socklen_t size = sizeof bound;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+    const int actual =
+        ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
+                                          : reinterpret_cast<sockaddr_in&>(bound).sin_port);
+    freeaddrinfo(found);
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = fd;
+    return actual;
+  }
+  freeaddrinfo(found);
+  return -1;
+}
+
+void http_engine::stop() {
+  stopping_ = true;
+  const std::uint64_t one = 1;
+  if (wake_ >= 0) [[maybe_unused]]
+    auto ignored = ::write(wake_, &one, sizeof one);
+}
+
+void http_engine::post(std::function<void()> work) {
+  {
+    std::lock_guard lock(posted_mutex_);
+    posted_.push_back(std::move(work));
+  }
+  const std::uint64_t one = 1;
+  [[maybe_unused]] auto ignored = ::write(wake_, &one, sizeof one);
+}
+
+void http_engine::after(std::chrono::milliseconds delay, std::function<void()> work) {
+  timers_.push_back({clock_type::now() + delay, timer_order_++, std::move(work)});
+  std::push_heap(timers_.begin(), timers_.end(), [](const timer& a, const timer& b) {
+    return a.when != b.when ? a.when > b.when : a.order > b.order;
+  });
+}
+
+bool http_engine::submit(std::function<void()> job) {
+  {
+    std::lock_guard lock(jobs_mutex_);
+    if (jobs_closed_ || jobs_.size() >= limits_.max_queued) return false;
+    jobs_.push_back(std::move(job));
+  }
+  jobs_ready_.notify_one();
+  return true;
+}
+
+void http_engine::worker_loop() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(jobs_mutex_);
+      jobs_ready_.wait(lock, [&] { return jobs_closed_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    try {
+      job();
+    } catch (...) {
+      // A job answers its own request; one that throws leaves it to time out.
+    }
+  }
+}
+
+void http_engine::deliver(std::uint64_t id, std::uint64_t serial, http_response response) {
+  // Always by way of the event thread's queue, even from the event thread:
+  // an answer never changes a connection under the code that reads it.
+  post([this, id, serial, r = std::move(response)]() mutable {
+    const auto found = by_id_.find(id);
+    if (found == by_id_.end()) return;
+    connection& c = *found->second;
+    if (c.now != connection::phase::busy || c.serial != serial) return;
+    start_answer(c, std::move(r), !c.request.keep_alive);
+  });
+}
+
+bool http_engine::run() {
+  if (listener_ < 0 || epoll_ < 0 || wake_ < 0) return false;
+  if (stopping_) return true;
+  {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = UINT64_MAX;  // the listener
+    if (epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &e) != 0) return false;
+  }
+  bool stop_begun = false;
+  clock_type::time_point stop_end;
+  clock_type::time_point next_sweep = clock_type::now() + sweep_every;
+  epoll_event events[256];
+  for (;;) {
+    if (stopping_ && !stop_begun) {
+      stop_begun = true;
+      stop_end = clock_type::now() + limits_.stop_grace;
+      epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
+      ::close(listener_);
+      listener_ = -1;
+    }
+    if (stop_begun) {
+      // What has no answer under way goes at once; the rest when answered.
+      std::vector<std::uint64_t> idle;
+      for (const auto& [id, c] : by_id_)
+        if (c->now != connection::phase::busy && c->now != connection::phase::writing)
+          idle.push_back(id);
+      for (const std::uint64_t id : idle) close_connection(id);
+      if (by_id_.empty() || clock_type::now() >= stop_end) break;
+    }
+    const int n = epoll_wait(epoll_, events, 256, wait_timeout_ms());
+    if (n < 0 && errno != EINTR) break;
+    std::vector<std::uint64_t> touched;
+    for (int i = 0; i < n; ++i) {
+      const std::uint64_t tag = events[i].data.u64;
+      if (tag == 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto ignored = ::read(wake_, &count, sizeof count);
+        continue;
+      }
+      if (tag == UINT64_MAX) {
+        accept_all();
+        continue;
+      }
+      const auto found = by_id_.find(tag);
+      if (found == by_id_.end()) continue;
+      connection& c = *found->second;
+      if ((events[i].events & (EPOLLHUP | EPOLLERR)) != 0 &&
+          (events[i].events & (EPOLLIN | EPOLLOUT)) == 0) {
+        close_connection(tag);
+        continue;
+      }
+      if ((events[i].events & EPOLLOUT) != 0) {
+        on_writable(c);
+        if (by_id_.count(tag) == 0) continue;
+      }
+      if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0) on_readable(c);
+    }
+    flush_started();
+    run_posted();
+    run_timers();
+    if (clock_type::now() >= next_sweep) {
+      check_deadlines();
+      flush_started();
+      next_sweep = clock_type::now() + sweep_every;
+    }
+  }
+  std::vector<std::uint64_t> all;
+  for (const auto& [id, c] : by_id_) all.push_back(id);
+  for (const std::uint64_t id : all) close_connection(id);
+  if (listener_ >= 0) {
+    ::close(listener_);
+    listener_ = -1;
+  }
+  return true;
+}
+
+int http_engine::wait_timeout_ms() const {
+  auto wait = sweep_every;
+  if (!timers_.empty()) {
+    const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(timers_.front().when -
+                                                                             clock_type::now());
+    wait = std::min(wait,
+                    std::max(until + std::chrono::milliseconds(1), std::chrono::milliseconds(0)));
+  }
+  return static_cast<int>(wait.count());
+}
+
+void http_engine::run_posted() {
+  std::vector<std::function<void()>> work;
+  {
+    std::lock_guard lock(posted_mutex_);
+    work.swap(posted_);
+  }
+  for (auto& w : work) w();
+  flush_started();
+}
+
+// The answers begun in this round are written in it too, as far as the
+// sockets take them; the rest when epoll says they can.
+void http_engine::flush_started() {
+  while (!to_flush_.empty()) {
+    std::vector<std::uint64_t> ids;
+    ids.swap(to_flush_);
+    for (const std::uint64_t id : ids)
+      if (const auto found = by_id_.find(id);
+          found != by_id_.end() && found->second->now == connection::phase::writing)
+        on_writable(*found->second);
+  }
+}
+
+void http_engine::run_timers() {
+  const auto later = [](const timer& a, const timer& b) {
+    return a.when != b.when ? a.when > b.when : a.order > b.order;
+  };
+  while (!timers_.empty() && timers_.front().when <= clock_type::now()) {
+    std::pop_heap(timers_.begin(), timers_.end(), later);
+    auto work = std::move(timers_.back().work);
+    timers_.pop_back();
+    work();
+  }
+  run_posted();
+}
+
+void http_engine::accept_all() {
+  for (int round = 0; round < 64; ++round) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    const int fd = accept4(listener_, reinterpret_cast<sockaddr*>(&address), &size,
+                           SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if ((errno == EMFILE || errno == ENFILE) && make_room_for("")) continue;
+      return;
+    }
+    const std::string client = address_text(address);
+    if (!make_room_for(client)) {
+      ::close(fd);
+      continue;
+    }
+    const int yes = 1;
+    // An answer may go out in more than one write; without this each waits
+    // for the client's delayed acknowledgement.
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    auto c = std::make_unique<connection>();
+    c->fd = fd;
+    c->id = next_connection_++;
+    c->client = client;
+    c->deadline = clock_type::now() + limits_.idle_time;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = c->id;
+    if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) {
+      ::close(fd);
+      continue;
+    }
+    c->events = EPOLLIN;
+    ++per_client_[client];
+    by_id_[c->id] = c.get();
+    if (slots_.size() <= static_cast<std::size_t>(fd)) slots_.resize(fd + 1);
+    slots_[fd] = std::move(c);
+  }
+}
+
+// At a bound (of the client's connections, or of all, or of descriptors;
+// "" asks for any client's), the oldest connection that is only reading
+// makes room for the new one: slow or idle clients cannot keep others out.
+bool http_engine::make_room_for(const std::string& client) {
+  const bool for_any = client.empty();
+  if (!for_any) {
+    const auto mine = per_client_.find(client);
+    const bool client_full = mine != per_client_.end() && mine->second >= limits_.max_per_client;
+    const bool all_full = static_cast<int>(by_id_.size()) >= limits_.max_connections;
+    if (!client_full && !all_full) return true;
+    if (!client_full) return make_room_for("");
+  }
+  for (const auto& [id, c] : by_id_) {
+    if (!for_any && c->client != client) continue;
+    if (c->now == connection::phase::busy || c->now == connection::phase::writing) continue;
+    close_connection(id);
+    return true;
+  }
+  return false;
+}
+
+void http_engine::close_connection(std::uint64_t id) {
+  const auto found = by_id_.find(id);
+  if (found == by_id_.end()) return;
+  connection* c = found->second;
+  by_id_.erase(found);
+  if (const auto n = per_client_.find(c->client); n != per_client_.end() && --n->second == 0)
+    per_client_.erase(n);
+  epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
+  const int fd = c->fd;
+  ::close(fd);
+  slots_[fd].reset();
+}
+
+void http_engine::update_interest(connection& c) {
+  using phase = connection::phase;
+  std::uint32_t want = 0;
+  if (c.now == phase::idle || c.now == phase::head || c.now == phase::body ||
+      c.now == phase::draining)
+    want |= EPOLLIN;
+  if (c.sent < c.out.size()) want |= EPOLLOUT;
+  if (want == c.events) return;
+  epoll_event e{};
+  e.events = want;
+  e.data.u64 = c.id;
+  epoll_ctl(epoll_, EPOLL_CTL_MOD, c.fd, &e);
+  c.events = want;
+}
+
+void http_engine::on_readable(connection& c) {
+  using phase = connection::phase;
+  char chunk[read_chunk];
+  const std::uint64_t id = c.id;
+  if (c.now == phase::draining) {
+    for (int i = 0; i < 16; ++i) {
+      const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      c.drained += n > 0 ? static_cast<std::size_t>(n) : 0;
+      if (n <= 0 || c.drained > c.drain_limit) return close_connection(id);
+    }
+    return;
+  }
+  if (c.now != phase::idle && c.now != phase::head && c.now != phase::body) return;
+  const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  // A client that goes away mid-request gets no answer.
+  if (n <= 0) return close_connection(id);
+  c.in.append(chunk, static_cast<std::size_t>(n));
+  advance(c);
+}
+
+// Reads as far as the buffer allows: a whole head, then a whole body, then
+// the handler.
+void http_engine::advance(connection& c) {
+  using phase = connection::phase;
+  const auto now = clock_type::now();
+  if (c.now == phase::idle) {
+    if (c.in.empty()) return update_interest(c);
+    c.now = phase::head;
+    c.deadline = now + limits_.head_time;
+    c.request = {};
+    c.searched = 0;
+  }
+  if (c.now == phase::head) {
+    const auto end = find_head_end(c.in, c.searched);
+    if (!end) {
+      c.searched = c.in.size();
+      if (const auto bad = check_partial_head(c.in, limits_.head)) {
+        c.started = now;
+        return refuse(c, bad->status, bad->message);
+      }
+      return update_interest(c);
+    }
+    c.started = now;
+    if (const auto bad =
+            parse_head(std::string_view(c.in).substr(0, *end), limits_.head, c.request))
+      return refuse(c, bad->status, bad->message);
+    c.in.erase(0, *end);
+    const std::string& m = c.request.method;
+    if (!c.request.has_content_length && (m == "POST" || m == "PUT" || m == "PATCH"))
+      return refuse(c, 411, "cal Content-Length");
+    if (c.request.content_length > limits_.max_body)
+      return refuse(c, 413, "el cos de la petició passa de 64 KB");
+    if (handlers_.admit) {
+      if (auto answer = handlers_.admit(c.request)) {
+        c.now = phase::busy;
+        if (c.request.content_length <= drain_body_bytes)
+          c.drain_limit = drain_bytes + static_cast<std::size_t>(c.request.content_length);
+        // A body that is not read cannot be told from the next request.
+        return start_answer(c, std::move(*answer),
+                            !c.request.keep_alive || c.request.content_length > 0);
+      }
+    }
+    c.now = phase::body;
+    c.deadline = now + limits_.body_time;
+    if (c.request.expects_continue && c.request.content_length > c.in.size())
+      c.out = "HTTP/1.1 100 Continue\r\n\r\n";
+  }
+  if (c.now == phase::body) {
+    if (c.in.size() < c.request.content_length) return update_interest(c);
+    const auto length = static_cast<std::size_t>(c.request.content_length);
+    c.request.body = c.in.substr(0, length);
+    c.in.erase(0, length);
+    c.now = phase::busy;
+    c.serial = next_serial_++;
+    update_interest(c);
+    try {
+      handlers_.handle(c.request, http_reply(this, c.id, c.serial));
+    } catch (...) {
+      if (c.now == phase::busy) refuse(c, 500, "error intern");
+    }
+  }
+}
+
+void http_engine::refuse(connection& c, int status, const std::string& message) {
+  if (c.request.has_content_length && c.request.content_length <= drain_body_bytes)
+    c.drain_limit = drain_bytes + static_cast<std::size_t>(c.request.content_length);
+  c.now = connection::phase::busy;
+  start_answer(c, handlers_.error(status, message), true);
+}
+
+void http_engine::start_answer(connection& c, http_response response, bool close_after) {
+  using phase = connection::phase;
+  if (handlers_.finish) handlers_.finish(c.request, response);
+  close_after = close_after || stopping_ || c.served + 1 >= limits_.max_requests_per_connection;
+  c.close_after = close_after;
+  std::string head =
+      "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
+  if (!response.content_type.empty()) head += "Content-Type: " + response.content_type + "\r\n";
+  head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+  if (close_after)
+    head += "Connection: close\r\n";
+  else if (c.request.minor_version == 0)
+    head += "Connection: keep-alive\r\n";
+  head += "\r\n";
+  // A 100 Continue not yet written goes first.
+  c.out = c.out.substr(c.sent) + head;
+  c.sent = 0;
+  if (c.request.method != "HEAD") c.out += response.body;
+  c.now = phase::writing;
+  c.deadline = clock_type::now() + limits_.write_time;
+  to_flush_.push_back(c.id);
+  if (handlers_.log)
+    handlers_.log(c.request, response.status,
+                  static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        clock_type::now() - c.started)
+                                        .count()));
+  update_interest(c);
+}
+
+void http_engine::on_writable(connection& c) {
+  using phase = connection::phase;
+  const std::uint64_t id = c.id;
+  while (c.sent < c.out.size()) {
+    const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return update_interest(c);
+    if (n <= 0) return close_connection(id);
+    c.sent += static_cast<std::size_t>(n);
+  }
+  c.out.clear();
+  c.sent = 0;
+  if (c.now != phase::writing) return update_interest(c);
+  if (c.close_after) {
+    ::shutdown(c.fd, SHUT_WR);
+    c.now = phase::draining;
+    c.deadline = clock_type::now() + drain_time;
+    return update_interest(c);
+  }
+  ++c.served;
+  c.now = phase::idle;
+  c.deadline = clock_type::now() + limits_.idle_time;
+  advance(c);
+}
+
+void http_engine::check_deadlines() {
+  using phase = connection::phase;
+  const auto now = clock_type::now();
+  std::vector<std::uint64_t> late;
+  for (const auto& [id, c] : by_id_)
+    if (c->now != phase::busy && now >= c->deadline) late.push_back(id);
+  for (const std::uint64_t id : late) {
+    const auto found = by_id_.find(id);
+    if (found == by_id_.end()) continue;
+    connection& c = *found->second;
+    if (c.now == phase::head || c.now == phase::body) {
+      // The whole request had its time; it is told so and the connection ends.
+      c.started = now;
+      refuse(c, 408, "la petició ha trigat massa");
+    } else {
+      close_connection(id);
+    }
+  }
+}
+
+}  // namespace zv

@@ -1,0 +1,162 @@
+#pragma once
+// The HTTP/1.1 engine of the web server, on epoll. One event thread accepts
+// connections and reads their requests without blocking, each within a
+// deadline for its whole head and one for its whole body (not per read), so
+// that a slow or idle client holds only its own connection; it writes the
+// answers without blocking too, in the order the requests came (keep-alive
+// and pipelining). A complete request goes to the handler on the event
+// thread, which answers at once, gives the work to the pool of worker
+// threads, or keeps the request waiting (a long poll) until something
+// answers it: an answer may be sent from any thread, once.
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/server/http_request.h"
+
+namespace zv {
+
+struct http_response {
+  int status = 200;
+  std::string content_type;  // none when empty
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // beyond the type and length
+};
+
+struct http_limits {
+  http_head_limits head;
+  std::size_t max_body = 64 * 1024;
+  std::chrono::milliseconds head_time{10'000};   // from a request's first byte to its empty line
+  std::chrono::milliseconds body_time{10'000};   // for its whole body
+  std::chrono::milliseconds idle_time{5'000};    // a kept-alive connection without a request
+  std::chrono::milliseconds write_time{10'000};  // for a whole answer
+  int max_connections = 1024;                    // in all (fewer when the descriptors are fewer)
+  int max_per_client = 256;                      // from one address
+  int max_requests_per_connection = 100;
+  int workers = 16;
+  std::size_t max_queued = 1024;  // jobs waiting for a worker; more are refused
+  // How long a stop lets the answers under way finish.
+  std::chrono::milliseconds stop_grace{2'000};
+};
+
+class http_engine;
+
+// The answer to one request: sent from any thread, once; later sends, and
+// sends after the connection has gone, do nothing.
+class http_reply {
+ public:
+  http_reply() = default;
+  void send(http_response response) const;
+  std::uint64_t key() const { return serial_; }
+
+ private:
+  friend class http_engine;
+  http_reply(http_engine* engine, std::uint64_t connection, std::uint64_t serial)
+      : engine_(engine), connection_(connection), serial_(serial) {}
+  http_engine* engine_ = nullptr;
+  std::uint64_t connection_ = 0, serial_ = 0;
+};
+
+struct http_handlers {
+  // Called with a whole head before its body is read: an answer refuses the
+  // request at once (the body, if any, is not read).
+  std::function<std::optional<http_response>(const http_request&)> admit;
+  // Called with the whole request on the event thread.
+  std::function<void(http_request&, http_reply)> handle;
+  // The answer for a refusal of the engine's own (a bad head, a timeout).
+  std::function<http_response(int status, const std::string& message)> error;
+  // Applied to every answer before it is written.
+  std::function<void(const http_request&, http_response&)> finish;
+  // One line per answer: the request (its method and target as far as they
+  // were read), the status and the microseconds from its head to its answer.
+  std::function<void(const http_request&, int status, long micros)> log;
+};
+
+class http_engine {
+ public:
+  http_engine(http_limits limits, http_handlers handlers);
+  ~http_engine();
+  http_engine(const http_engine&) = delete;
+  http_engine& operator=(const http_engine&) = delete;
+
+  // Binds and listens on the address; port 0 takes a free one. The port,
+  // or -1 (`error` says why).
+  int bind(const std::string& host, int port, std::string& error);
+  // Serves until stop(); returns at once when stop() came before. A stop
+  // lets the answers under way finish for up to stop_grace, then closes
+  // every connection. False when it could not serve.
+  bool run();
+  // From any thread, at any time, before run() too.
+  void stop();
+
+  // Runs `work` on the event thread, from any thread.
+  void post(std::function<void()> work);
+  // Runs `work` on the event thread after `delay`; only from the event thread.
+  void after(std::chrono::milliseconds delay, std::function<void()> work);
+  // Runs `job` on a worker thread; false when too many are waiting.
+  bool submit(std::function<void()> job);
+
+ private:
+  friend class http_reply;
+  struct connection;
+  using clock_type = std::chrono::steady_clock;
+
+  void deliver(std::uint64_t connection, std::uint64_t serial, http_response response);
+  void accept_all();
+  void on_readable(connection& c);
+  void on_writable(connection& c);
+  void advance(connection& c);
+  void start_answer(connection& c, http_response response, bool close_after);
+  void refuse(connection& c, int status, const std::string& message);
+  void close_connection(std::uint64_t id);
+  void update_interest(connection& c);
+  bool make_room_for(const std::string& client);
+  void check_deadlines();
+  void run_posted();
+  void flush_started();
+  void run_timers();
+  int wait_timeout_ms() const;
+  void worker_loop();
+
+  http_limits limits_;
+  http_handlers handlers_;
+  int epoll_ = -1, wake_ = -1, listener_ = -1;
+  std::atomic<bool> stopping_{false};
+
+  std::mutex posted_mutex_;
+  std::vector<std::function<void()>> posted_;
+
+  struct timer {
+    clock_type::time_point when;
+    std::uint64_t order;
+    std::function<void()> work;
+  };
+  std::vector<timer> timers_;  // a heap, the earliest on top
+  std::uint64_t timer_order_ = 0;
+
+  std::uint64_t next_connection_ = 1, next_serial_ = 1;
+  std::vector<std::unique_ptr<connection>> slots_;  // by descriptor
+  std::map<std::uint64_t, connection*> by_id_;
+  std::map<std::string, int> per_client_;
+  std::vector<std::uint64_t> to_flush_;  // connections whose answers have just begun
+
+  std::mutex jobs_mutex_;
+  std::condition_variable jobs_ready_;
+  std::deque<std::function<void()>> jobs_;
+  bool jobs_closed_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace zv
