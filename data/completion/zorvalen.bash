@@ -15,6 +15,10 @@ _zorvalen() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
+    --log)
+      mapfile -t COMPREPLY < <(compgen -W '- none' -- "$cur"; compgen -f -- "$cur")
+      return
+      ;;
     --output | --folder)
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
@@ -46,8 +50,8 @@ _zorvalen() {
       fi
       ;;
     serve)
-      mapfile -t COMPREPLY < <(compgen -W '--host --port --lexicon --sessions --folder --help
-        --version' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W '--host --port --lexicon --sessions --folder --log
+        --help --version' -- "$cur")
       ;;
   esac
 }
