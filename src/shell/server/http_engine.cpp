@@ -30,6 +30,9 @@ constexpr std::size_t drain_bytes = 1024 * 1024;
 constexpr std::uint64_t drain_body_bytes = 64 * 1024 * 1024;
 // Deadlines are looked at this often.
 constexpr auto sweep_every = std::chrono::milliseconds(100);
+// While a request is answered, what the client sends next (pipelined) is
+// read ahead up to this much.
+constexpr std::size_t read_ahead = 64 * 1024;
 
 const char* reason_phrase(int status) {
   switch (status) {
@@ -90,6 +93,19 @@ std::string address_text(const sockaddr_storage& address) {
 
 }  // namespace
 
+// What a worker needs to write an answer itself: the socket, under a lock
+// that its closing takes too (so a number that another connection has
+// taken since is never written to), and the request's terms.
+struct http_reply_target {
+  std::mutex mutex;
+  int fd = -1;  // -1 once the connection is closed
+  std::uint64_t serial = 0;
+  bool answered = false;
+  bool direct = true;  // false while the event thread has bytes of its own to write first
+  bool head_only = false, keep_alive = true, last = false;
+  int minor_version = 1;
+};
+
 struct http_engine::connection {
   enum class phase { idle, head, body, busy, writing, draining };
   int fd = -1;
@@ -108,11 +124,13 @@ struct http_engine::connection {
   int served = 0;
   std::size_t drained = 0;
   std::size_t drain_limit = drain_bytes;
+  bool peer_done = false;    // the client has sent all it will (end of stream)
   std::uint32_t events = 0;  // what epoll watches for it now
+  std::shared_ptr<http_reply_target> target = std::make_shared<http_reply_target>();
 };
 
 void http_reply::send(http_response response) const {
-  if (engine_ != nullptr) engine_->deliver(connection_, serial_, std::move(response));
+  if (engine_ != nullptr && target_) engine_->deliver(*this, std::move(response));
 }
 
 http_engine::http_engine(http_limits limits, http_handlers handlers)
@@ -202,15 +220,12 @@ void http_engine::post(std::function<void()> work) {
     std::lock_guard lock(posted_mutex_);
     posted_.push_back(std::move(work));
   }
+  // The event thread takes its own posts before it waits again; one wake
+  // serves a burst of posts from others (the loop clears the flag first).
+  if (std::this_thread::get_id() == loop_thread_) return;
+  if (wake_pending_.exchange(true)) return;
   const std::uint64_t one = 1;
   [[maybe_unused]] auto ignored = ::write(wake_, &one, sizeof one);
-}
-
-void http_engine::after(std::chrono::milliseconds delay, std::function<void()> work) {
-  timers_.push_back({clock_type::now() + delay, timer_order_++, std::move(work)});
-  std::push_heap(timers_.begin(), timers_.end(), [](const timer& a, const timer& b) {
-    return a.when != b.when ? a.when > b.when : a.order > b.order;
-  });
 }
 
 bool http_engine::submit(std::function<void()> job) {
@@ -241,21 +256,47 @@ void http_engine::worker_loop() {
   }
 }
 
-void http_engine::deliver(std::uint64_t id, std::uint64_t serial, http_response response) {
-  // Always by way of the event thread's queue, even from the event thread:
-  // an answer never changes a connection under the code that reads it.
-  post([this, id, serial, r = std::move(response)]() mutable {
+// A worker writes its answer itself, as far as the socket takes it at once
+// (the writing's cost is then the workers', not the event thread's); the
+// event thread is told, and writes the rest. From the event thread, the
+// answer waits for the end of the round: it never changes a connection
+// under the code that reads it.
+void http_engine::deliver(const http_reply& reply, http_response response) {
+  if (handlers_.finish) handlers_.finish(response);
+  http_reply_target& t = *reply.target_;
+  std::string bytes;
+  std::size_t sent = 0;
+  bool close_after = false;
+  {
+    std::lock_guard lock(t.mutex);
+    if (t.serial != reply.serial_ || t.answered) return;
+    t.answered = true;
+    close_after = !t.keep_alive || t.last || stopping_;
+    bytes = compose(response, close_after, t.minor_version, t.head_only);
+    if (t.direct && t.fd >= 0 && std::this_thread::get_id() != loop_thread_) {
+      while (sent < bytes.size()) {
+        const ssize_t n =
+            ::send(t.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+    }
+  }
+  post([this, id = reply.connection_, serial = reply.serial_, bytes = std::move(bytes), sent,
+        status = response.status, close_after]() mutable {
     const auto found = by_id_.find(id);
     if (found == by_id_.end()) return;
     connection& c = *found->second;
     if (c.now != connection::phase::busy || c.serial != serial) return;
-    start_answer(c, std::move(r), !c.request.keep_alive);
+    answer_composed(c, std::move(bytes), sent, status, close_after);
   });
 }
 
 bool http_engine::run() {
   if (listener_ < 0 || epoll_ < 0 || wake_ < 0) return false;
   if (stopping_) return true;
+  loop_thread_ = std::this_thread::get_id();
   {
     epoll_event e{};
     e.events = EPOLLIN;
@@ -283,7 +324,7 @@ bool http_engine::run() {
       for (const std::uint64_t id : idle) close_connection(id);
       if (by_id_.empty() || clock_type::now() >= stop_end) break;
     }
-    const int n = epoll_wait(epoll_, events, 256, wait_timeout_ms());
+    const int n = epoll_wait(epoll_, events, 256, static_cast<int>(sweep_every.count()));
     if (n < 0 && errno != EINTR) break;
     std::vector<std::uint64_t> touched;
     for (int i = 0; i < n; ++i) {
@@ -313,13 +354,14 @@ bool http_engine::run() {
     }
     flush_started();
     run_posted();
-    run_timers();
     if (clock_type::now() >= next_sweep) {
       check_deadlines();
       flush_started();
       next_sweep = clock_type::now() + sweep_every;
     }
+    if (handlers_.round_done) handlers_.round_done();
   }
+  if (handlers_.round_done) handlers_.round_done();
   std::vector<std::uint64_t> all;
   for (const auto& [id, c] : by_id_) all.push_back(id);
   for (const std::uint64_t id : all) close_connection(id);
@@ -330,24 +372,17 @@ bool http_engine::run() {
   return true;
 }
 
-int http_engine::wait_timeout_ms() const {
-  auto wait = sweep_every;
-  if (!timers_.empty()) {
-    const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(timers_.front().when -
-                                                                             clock_type::now());
-    wait = std::min(wait,
-                    std::max(until + std::chrono::milliseconds(1), std::chrono::milliseconds(0)));
-  }
-  return static_cast<int>(wait.count());
-}
-
 void http_engine::run_posted() {
-  std::vector<std::function<void()>> work;
-  {
-    std::lock_guard lock(posted_mutex_);
-    work.swap(posted_);
+  for (int round = 0; round < 64; ++round) {
+    std::vector<std::function<void()>> work;
+    wake_pending_ = false;
+    {
+      std::lock_guard lock(posted_mutex_);
+      work.swap(posted_);
+    }
+    if (work.empty()) break;
+    for (auto& w : work) w();
   }
-  for (auto& w : work) w();
   flush_started();
 }
 
@@ -364,19 +399,6 @@ void http_engine::flush_started() {
   }
 }
 
-void http_engine::run_timers() {
-  const auto later = [](const timer& a, const timer& b) {
-    return a.when != b.when ? a.when > b.when : a.order > b.order;
-  };
-  while (!timers_.empty() && timers_.front().when <= clock_type::now()) {
-    std::pop_heap(timers_.begin(), timers_.end(), later);
-    auto work = std::move(timers_.back().work);
-    timers_.pop_back();
-    work();
-  }
-  run_posted();
-}
-
 void http_engine::accept_all() {
   for (int round = 0; round < 64; ++round) {
     sockaddr_storage address{};
@@ -385,7 +407,15 @@ void http_engine::accept_all() {
                            SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      if ((errno == EMFILE || errno == ENFILE) && make_room_for("")) continue;
+      if (errno == EMFILE || errno == ENFILE) {
+        if (make_room_for("")) continue;
+        // No descriptor and none to free: the listener waits for a
+        // connection to close instead of waking the loop again and again.
+        epoll_event e{};
+        e.data.u64 = UINT64_MAX;
+        epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &e);
+        listener_paused_ = true;
+      }
       return;
     }
     const std::string client = address_text(address);
@@ -410,6 +440,7 @@ void http_engine::accept_all() {
       continue;
     }
     c->events = EPOLLIN;
+    c->target->fd = fd;
     ++per_client_[client];
     by_id_[c->id] = c.get();
     if (slots_.size() <= static_cast<std::size_t>(fd)) slots_.resize(fd + 1);
@@ -447,15 +478,30 @@ void http_engine::close_connection(std::uint64_t id) {
     per_client_.erase(n);
   epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
   const int fd = c->fd;
-  ::close(fd);
+  {
+    std::lock_guard lock(c->target->mutex);
+    c->target->fd = -1;
+    ::close(fd);
+  }
   slots_[fd].reset();
+  if (listener_paused_) {
+    // A descriptor is free again.
+    listener_paused_ = false;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = UINT64_MAX;
+    if (listener_ >= 0) epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &e);
+  }
 }
 
+// Reading goes on while a request is answered (so that a connection's
+// interest seldom changes), up to a bound of bytes read ahead.
 void http_engine::update_interest(connection& c) {
   using phase = connection::phase;
   std::uint32_t want = 0;
-  if (c.now == phase::idle || c.now == phase::head || c.now == phase::body ||
-      c.now == phase::draining)
+  if (c.now == phase::draining ||
+      (!c.peer_done && (c.now == phase::idle || c.now == phase::head || c.now == phase::body ||
+                        c.in.size() < read_ahead)))
     want |= EPOLLIN;
   if (c.sent < c.out.size()) want |= EPOLLOUT;
   if (want == c.events) return;
@@ -480,13 +526,20 @@ void http_engine::on_readable(connection& c) {
     }
     return;
   }
-  if (c.now != phase::idle && c.now != phase::head && c.now != phase::body) return;
+  const bool reading = c.now == phase::idle || c.now == phase::head || c.now == phase::body;
   const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  // A client that goes away mid-request gets no answer.
-  if (n <= 0) return close_connection(id);
+  if (n < 0) return close_connection(id);
+  if (n == 0) {
+    // A client that goes away mid-request gets no answer; one that has
+    // sent its requests and shut its side gets their answers.
+    if (reading) return close_connection(id);
+    c.peer_done = true;
+    return update_interest(c);
+  }
   c.in.append(chunk, static_cast<std::size_t>(n));
-  advance(c);
+  if (reading) return advance(c);
+  update_interest(c);
 }
 
 // Reads as far as the buffer allows: a whole head, then a whole body, then
@@ -495,6 +548,7 @@ void http_engine::advance(connection& c) {
   using phase = connection::phase;
   const auto now = clock_type::now();
   if (c.now == phase::idle) {
+    if (c.in.empty() && c.peer_done) return close_connection(c.id);
     if (c.in.empty()) return update_interest(c);
     c.now = phase::head;
     c.deadline = now + limits_.head_time;
@@ -503,6 +557,7 @@ void http_engine::advance(connection& c) {
   }
   if (c.now == phase::head) {
     const auto end = find_head_end(c.in, c.searched);
+    if (!end && c.peer_done) return close_connection(c.id);
     if (!end) {
       c.searched = c.in.size();
       if (const auto bad = check_partial_head(c.in, limits_.head)) {
@@ -537,15 +592,27 @@ void http_engine::advance(connection& c) {
       c.out = "HTTP/1.1 100 Continue\r\n\r\n";
   }
   if (c.now == phase::body) {
+    if (c.in.size() < c.request.content_length && c.peer_done) return close_connection(c.id);
     if (c.in.size() < c.request.content_length) return update_interest(c);
     const auto length = static_cast<std::size_t>(c.request.content_length);
     c.request.body = c.in.substr(0, length);
     c.in.erase(0, length);
     c.now = phase::busy;
     c.serial = next_serial_++;
+    {
+      http_reply_target& t = *c.target;
+      std::lock_guard lock(t.mutex);
+      t.serial = c.serial;
+      t.answered = false;
+      t.direct = c.out.empty();
+      t.head_only = c.request.method == "HEAD";
+      t.keep_alive = c.request.keep_alive;
+      t.last = c.served + 1 >= limits_.max_requests_per_connection;
+      t.minor_version = c.request.minor_version;
+    }
     update_interest(c);
     try {
-      handlers_.handle(c.request, http_reply(this, c.id, c.serial));
+      handlers_.handle(c.request, http_reply(this, c.id, c.serial, c.target));
     } catch (...) {
       if (c.now == phase::busy) refuse(c, 500, "error intern");
     }
@@ -559,34 +626,58 @@ void http_engine::refuse(connection& c, int status, const std::string& message) 
   start_answer(c, handlers_.error(status, message), true);
 }
 
-void http_engine::start_answer(connection& c, http_response response, bool close_after) {
-  using phase = connection::phase;
-  if (handlers_.finish) handlers_.finish(c.request, response);
-  close_after = close_after || stopping_ || c.served + 1 >= limits_.max_requests_per_connection;
-  c.close_after = close_after;
-  std::string head =
+std::string http_engine::compose(http_response& response, bool close_after, int minor_version,
+                                 bool head_only) const {
+  std::string out =
       "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
-  if (!response.content_type.empty()) head += "Content-Type: " + response.content_type + "\r\n";
-  head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-  for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+  if (!response.content_type.empty()) out += "Content-Type: " + response.content_type + "\r\n";
+  out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
   if (close_after)
-    head += "Connection: close\r\n";
-  else if (c.request.minor_version == 0)
-    head += "Connection: keep-alive\r\n";
-  head += "\r\n";
-  // A 100 Continue not yet written goes first.
-  c.out = c.out.substr(c.sent) + head;
-  c.sent = 0;
-  if (c.request.method != "HEAD") c.out += response.body;
-  c.now = phase::writing;
+    out += "Connection: close\r\n";
+  else if (minor_version == 0)
+    out += "Connection: keep-alive\r\n";
+  out += "\r\n";
+  if (!head_only) out += response.body;
+  return out;
+}
+
+// An answer of the event thread's own (a refusal, or one at the head).
+void http_engine::start_answer(connection& c, http_response response, bool close_after) {
+  if (handlers_.finish) handlers_.finish(response);
+  close_after = close_after || stopping_ || c.served + 1 >= limits_.max_requests_per_connection;
+  {
+    // No worker may answer this request any more.
+    std::lock_guard lock(c.target->mutex);
+    c.target->answered = true;
+  }
+  answer_composed(
+      c, compose(response, close_after, c.request.minor_version, c.request.method == "HEAD"), 0,
+      response.status, close_after);
+}
+
+// The answer, `sent` bytes of it written already, is the connection's to
+// write now.
+void http_engine::answer_composed(connection& c, std::string bytes, std::size_t sent, int status,
+                                  bool close_after) {
+  c.close_after = close_after;
+  if (c.sent < c.out.size()) {
+    // A 100 Continue not yet written goes first (nothing was written directly).
+    c.out = c.out.substr(c.sent) + bytes;
+    c.sent = 0;
+  } else {
+    c.out = std::move(bytes);
+    c.sent = sent;
+  }
+  c.now = connection::phase::writing;
   c.deadline = clock_type::now() + limits_.write_time;
+  // Written at the end of this round (flush_started), which sets the interest.
   to_flush_.push_back(c.id);
   if (handlers_.log)
-    handlers_.log(c.request, response.status,
+    handlers_.log(c.request, status,
                   static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
                                         clock_type::now() - c.started)
                                         .count()));
-  update_interest(c);
 }
 
 void http_engine::on_writable(connection& c) {

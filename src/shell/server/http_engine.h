@@ -52,9 +52,11 @@ struct http_limits {
 };
 
 class http_engine;
+struct http_reply_target;
 
 // The answer to one request: sent from any thread, once; later sends, and
-// sends after the connection has gone, do nothing.
+// sends after the connection has gone, do nothing. From a worker thread the
+// answer is written at once, as far as the socket takes it.
 class http_reply {
  public:
   http_reply() = default;
@@ -63,10 +65,12 @@ class http_reply {
 
  private:
   friend class http_engine;
-  http_reply(http_engine* engine, std::uint64_t connection, std::uint64_t serial)
-      : engine_(engine), connection_(connection), serial_(serial) {}
+  http_reply(http_engine* engine, std::uint64_t connection, std::uint64_t serial,
+             std::shared_ptr<http_reply_target> target)
+      : engine_(engine), connection_(connection), serial_(serial), target_(std::move(target)) {}
   http_engine* engine_ = nullptr;
   std::uint64_t connection_ = 0, serial_ = 0;
+  std::shared_ptr<http_reply_target> target_;
 };
 
 struct http_handlers {
@@ -77,11 +81,14 @@ struct http_handlers {
   std::function<void(http_request&, http_reply)> handle;
   // The answer for a refusal of the engine's own (a bad head, a timeout).
   std::function<http_response(int status, const std::string& message)> error;
-  // Applied to every answer before it is written.
-  std::function<void(const http_request&, http_response&)> finish;
+  // Applied to every answer before it is written, on any thread.
+  std::function<void(http_response&)> finish;
   // One line per answer: the request (its method and target as far as they
   // were read), the status and the microseconds from its head to its answer.
   std::function<void(const http_request&, int status, long micros)> log;
+  // After each round of the event loop, at least every 100 ms (for the log
+  // to be written in one go, for what waits to see its time).
+  std::function<void()> round_done;
 };
 
 class http_engine {
@@ -103,8 +110,6 @@ class http_engine {
 
   // Runs `work` on the event thread, from any thread.
   void post(std::function<void()> work);
-  // Runs `work` on the event thread after `delay`; only from the event thread.
-  void after(std::chrono::milliseconds delay, std::function<void()> work);
   // Runs `job` on a worker thread; false when too many are waiting.
   bool submit(std::function<void()> job);
 
@@ -113,7 +118,11 @@ class http_engine {
   struct connection;
   using clock_type = std::chrono::steady_clock;
 
-  void deliver(std::uint64_t connection, std::uint64_t serial, http_response response);
+  void deliver(const http_reply& reply, http_response response);
+  std::string compose(http_response& response, bool close_after, int minor_version,
+                      bool head_only) const;
+  void answer_composed(connection& c, std::string bytes, std::size_t sent, int status,
+                       bool close_after);
   void accept_all();
   void on_readable(connection& c);
   void on_writable(connection& c);
@@ -126,25 +135,18 @@ class http_engine {
   void check_deadlines();
   void run_posted();
   void flush_started();
-  void run_timers();
-  int wait_timeout_ms() const;
   void worker_loop();
 
   http_limits limits_;
   http_handlers handlers_;
   int epoll_ = -1, wake_ = -1, listener_ = -1;
+  bool listener_paused_ = false;  // out of descriptors
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> wake_pending_{false};
+  std::thread::id loop_thread_;
 
   std::mutex posted_mutex_;
   std::vector<std::function<void()>> posted_;
-
-  struct timer {
-    clock_type::time_point when;
-    std::uint64_t order;
-    std::function<void()> work;
-  };
-  std::vector<timer> timers_;  // a heap, the earliest on top
-  std::uint64_t timer_order_ = 0;
 
   std::uint64_t next_connection_ = 1, next_serial_ = 1;
   std::vector<std::unique_ptr<connection>> slots_;  // by descriptor

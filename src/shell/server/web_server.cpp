@@ -173,7 +173,7 @@ web_server::web_server(const lexicon& lex, session_pool& sessions, server_limits
   handlers.error = [](int status, const std::string& message) {
     return error_answer(status, message);
   };
-  handlers.finish = [](const http_request&, http_response& r) {
+  handlers.finish = [](http_response& r) {
     // The text types say their encoding, which is always UTF-8.
     if (r.content_type == "application/json" || r.content_type == "image/svg+xml")
       r.content_type += "; charset=utf-8";
@@ -185,6 +185,10 @@ web_server::web_server(const lexicon& lex, session_pool& sessions, server_limits
     r.headers.emplace_back("Referrer-Policy", "no-referrer");
   };
   handlers.log = [this](const http_request& r, int status, long micros) { log(r, status, micros); };
+  handlers.round_done = [this] {
+    expire_waiting_pages();
+    write_log();
+  };
   engine_ = std::make_unique<http_engine>(http, std::move(handlers));
 }
 
@@ -192,6 +196,7 @@ web_server::~web_server() {
   // Once a watch is stopped its session never calls back into this server.
   for (const auto& [key, page] : waiting_) sessions_.stop_watching(page.session, page.token);
   engine_.reset();
+  write_log();
   if (own_log_) std::fclose(log_);
 }
 
@@ -408,11 +413,18 @@ void web_server::watch_screen(const std::string& id, const http_request& request
   });
   if (!watched.found) return reply.send(error_answer(404, gone_session));
   if (watched.now) return reply.send(screen_answer(*watched.now));
-  waiting_[key] = {id, watched.token, reply};
+  waiting_[key] = {id, watched.token, reply, std::chrono::steady_clock::now() + screen_wait};
   auto& queue = waiting_by_session_[id];
   queue.push_back(key);
   if (queue.size() > limits_.waiting_pages_per_session) answer_waiting_page(queue.front());
-  engine_->after(screen_wait, [this, key] { answer_waiting_page(key); });
+}
+
+// Keys grow with time and every page waits as long, so the first ones are
+// the first due.
+void web_server::expire_waiting_pages() {
+  const auto now = std::chrono::steady_clock::now();
+  while (!waiting_.empty() && waiting_.begin()->second.until <= now)
+    answer_waiting_page(waiting_.begin()->first);
 }
 
 void web_server::forget_waiting_page(std::uint64_t key, const waiting_page& page) {
@@ -454,10 +466,23 @@ void web_server::log(const http_request& request, int status, long micros) {
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
   // What the client sent is escaped: a request cannot write a line of its own.
   const bool parsed = !request.raw_path.empty();
-  std::fprintf(log_, "%s.%03dZ %s %s %d %ldus\n", stamp, static_cast<int>(millis),
-               parsed ? escape_for_log(request.method).c_str() : "-",
-               parsed ? escape_for_log(request.raw_path).c_str() : "-", status, micros);
-  std::fflush(log_);
+  char start[48];
+  std::snprintf(start, sizeof start, "%s.%03dZ ", stamp, static_cast<int>(millis));
+  log_buffer_ += start;
+  log_buffer_ += parsed ? escape_for_log(request.method) : "-";
+  log_buffer_ += ' ';
+  log_buffer_ += parsed ? escape_for_log(request.raw_path) : "-";
+  log_buffer_ += " " + std::to_string(status) + " " + std::to_string(micros) + "us\n";
+}
+
+// The lines of one round of the event loop go out in one write.
+void web_server::write_log() {
+  if (log_buffer_.empty()) return;
+  if (log_ != nullptr) {
+    std::fwrite(log_buffer_.data(), 1, log_buffer_.size(), log_);
+    std::fflush(log_);
+  }
+  log_buffer_.clear();
 }
 
 }  // namespace zv

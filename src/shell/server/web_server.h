@@ -9,6 +9,7 @@
 // that change something only from its own pages (Origin), JSON bodies only
 // as JSON (Content-Type); the pages cannot be framed.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -56,16 +57,19 @@ class web_server {
     std::string session;
     std::uint64_t token = 0;
     http_reply reply;
+    std::chrono::steady_clock::time_point until;  // then it gets the screen as it is
   };
 
   std::optional<http_response> admit(const http_request& request) const;
   void handle(http_request& request, http_reply reply);
   void watch_screen(const std::string& id, const http_request& request, http_reply reply);
   void answer_waiting_page(std::uint64_t key);
+  void expire_waiting_pages();
   void screen_came(std::uint64_t key, const session_view& view);
   void forget_waiting_page(std::uint64_t key, const waiting_page& page);
   bool host_is_mine(std::string_view host) const;
   void log(const http_request& request, int status, long micros);
+  void write_log();
 
   const lexicon& lex_;
   session_pool& sessions_;
@@ -77,6 +81,7 @@ class web_server {
   int port_ = -1;
   std::FILE* log_ = stderr;
   bool own_log_ = false;
+  std::string log_buffer_;  // this round's lines; only the event thread writes them
   // The long polls kept waiting, by their reply's key; only the event
   // thread touches them.
   std::map<std::uint64_t, waiting_page> waiting_;

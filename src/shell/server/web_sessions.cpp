@@ -215,7 +215,7 @@ std::optional<session_view> session_pool::view(const std::string& id, uint64_t s
 }
 
 session_pool::watch_result session_pool::watch(const std::string& id, uint64_t seen,
-                                                std::function<void(const session_view&)> changed) {
+                                               std::function<void(const session_view&)> changed) {
   const auto s = find(id);
   if (!s) return {};
   std::lock_guard lock(s->mutex);
