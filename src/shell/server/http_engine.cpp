@@ -229,30 +229,53 @@ void http_engine::post(std::function<void()> work) {
 }
 
 bool http_engine::submit(std::function<void()> job) {
+  bool wake = false;
   {
     std::lock_guard lock(jobs_mutex_);
     if (jobs_closed_ || jobs_.size() >= limits_.max_queued) return false;
     jobs_.push_back(std::move(job));
+    queued_ = jobs_.size();
+    // A worker that is looking for work takes it, and wakes another when
+    // more wait: waking one that sleeps costs the event thread more than
+    // anything else it does.
+    wake = looking_ == 0;
   }
-  jobs_ready_.notify_one();
+  if (wake) jobs_ready_.notify_one();
   return true;
 }
 
+// A worker that has done a job looks for the next one for a short while
+// before it sleeps: under load the next one comes sooner, without a wake.
+constexpr auto look_for_work = std::chrono::microseconds(50);
+constexpr std::size_t most_looking = 4;
+
 void http_engine::worker_loop() {
+  std::unique_lock lock(jobs_mutex_);
   for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(jobs_mutex_);
-      jobs_ready_.wait(lock, [&] { return jobs_closed_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+    if (jobs_.empty() && !jobs_closed_ && looking_ < most_looking) {
+      ++looking_;
+      lock.unlock();
+      const auto until = clock_type::now() + look_for_work;
+      for (int i = 0; queued_.load(std::memory_order_relaxed) == 0; ++i)
+        if (i % 64 == 63 && clock_type::now() >= until) break;
+      lock.lock();
+      --looking_;
     }
+    jobs_ready_.wait(lock, [&] { return jobs_closed_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    queued_ = jobs_.size();
+    const bool more = jobs_.size() > looking_;
+    lock.unlock();
+    if (more) jobs_ready_.notify_one();
     try {
       job();
     } catch (...) {
       // A job answers its own request; one that throws leaves it to time out.
     }
+    job = nullptr;
+    lock.lock();
   }
 }
 

@@ -158,6 +158,8 @@ class http_engine {
   std::condition_variable jobs_ready_;
   std::deque<std::function<void()>> jobs_;
   bool jobs_closed_ = false;
+  std::size_t looking_ = 0;             // workers looking for work before they sleep
+  std::atomic<std::size_t> queued_{0};  // jobs_.size(), for them to watch
   std::vector<std::thread> workers_;
 };
 
