@@ -34,6 +34,10 @@ constexpr auto sweep_every = std::chrono::milliseconds(100);
 // read ahead up to this much.
 constexpr std::size_t read_ahead = 64 * 1024;
 
+// Requests are numbered across the engines of a process, so that a
+// reply's key names one request among all of them, in the order they came.
+std::atomic<std::uint64_t> next_serial{1};
+
 const char* reason_phrase(int status) {
   switch (status) {
     case 100:
@@ -104,6 +108,13 @@ struct http_reply_target {
   bool direct = true;  // false while the event thread has bytes of its own to write first
   bool head_only = false, keep_alive = true, last = false;
   int minor_version = 1;
+  // For the log line that the worker writes.
+  std::string method, raw_path;
+  std::chrono::steady_clock::time_point started;
+  // The worker wrote the whole answer: the event thread has only to end
+  // the request (it learns of it when it next looks at the connection, or
+  // is told when it waits for it: `loop_waiting`).
+  bool written = false, written_close = false, loop_waiting = false;
 };
 
 struct http_engine::connection {
@@ -131,6 +142,10 @@ struct http_engine::connection {
 
 void http_reply::send(http_response response) const {
   if (engine_ != nullptr && target_) engine_->deliver(*this, std::move(response));
+}
+
+bool http_reply::submit(std::function<void()> job) const {
+  return engine_ != nullptr && engine_->submit(std::move(job));
 }
 
 http_engine::http_engine(http_limits limits, http_handlers handlers)
@@ -208,6 +223,15 @@ int http_engine::bind(const std::string& host, int port, std::string& error) {
   return -1;
 }
 
+bool http_engine::share_listener(const http_engine& bound) {
+  if (bound.listener_ < 0) return false;
+  if (listener_ >= 0) ::close(listener_);
+  listener_ = fcntl(bound.listener_, F_DUPFD_CLOEXEC, 0);
+  // The bounds on connections hold for all the engines together.
+  counts_ = bound.counts_;
+  return listener_ >= 0;
+}
+
 void http_engine::stop() {
   stopping_ = true;
   const std::uint64_t one = 1;
@@ -247,7 +271,7 @@ bool http_engine::submit(std::function<void()> job) {
 // A worker that has done a job looks for the next one for a short while
 // before it sleeps: under load the next one comes sooner, without a wake.
 constexpr auto look_for_work = std::chrono::microseconds(50);
-constexpr std::size_t most_looking = 4;
+constexpr std::size_t most_looking = 1;
 
 void http_engine::worker_loop() {
   std::unique_lock lock(jobs_mutex_);
@@ -256,8 +280,10 @@ void http_engine::worker_loop() {
       ++looking_;
       lock.unlock();
       const auto until = clock_type::now() + look_for_work;
-      for (int i = 0; queued_.load(std::memory_order_relaxed) == 0; ++i)
-        if (i % 64 == 63 && clock_type::now() >= until) break;
+      for (int i = 0; queued_.load(std::memory_order_relaxed) == 0; ++i) {
+        __builtin_ia32_pause();
+        if (i % 256 == 255 && clock_type::now() >= until) break;
+      }
       lock.lock();
       --looking_;
     }
@@ -305,6 +331,30 @@ void http_engine::deliver(const http_reply& reply, http_response response) {
         sent += static_cast<std::size_t>(n);
       }
     }
+    if (sent == bytes.size()) {
+      // All of it went: the event thread need not be woken for this
+      // answer, unless it waits for it.
+      if (close_after) ::shutdown(t.fd, SHUT_WR);
+      t.written = true;
+      t.written_close = close_after;
+      if (handlers_.log) {
+        http_request logged;
+        logged.method = t.method;
+        logged.raw_path = t.raw_path;
+        handlers_.log(logged, response.status,
+                      static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            clock_type::now() - t.started)
+                                            .count()));
+      }
+      if (!t.loop_waiting) return;
+      post([this, id = reply.connection_, serial = reply.serial_] {
+        const auto found = by_id_.find(id);
+        if (found == by_id_.end()) return;
+        connection& c = *found->second;
+        if (c.now == connection::phase::busy && c.serial == serial) end_written(c);
+      });
+      return;
+    }
   }
   post([this, id = reply.connection_, serial = reply.serial_, bytes = std::move(bytes), sent,
         status = response.status, close_after]() mutable {
@@ -322,7 +372,7 @@ bool http_engine::run() {
   loop_thread_ = std::this_thread::get_id();
   {
     epoll_event e{};
-    e.events = EPOLLIN;
+    e.events = EPOLLIN | EPOLLEXCLUSIVE;
     e.data.u64 = UINT64_MAX;  // the listener
     if (epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &e) != 0) return false;
   }
@@ -434,9 +484,7 @@ void http_engine::accept_all() {
         if (make_room_for("")) continue;
         // No descriptor and none to free: the listener waits for a
         // connection to close instead of waking the loop again and again.
-        epoll_event e{};
-        e.data.u64 = UINT64_MAX;
-        epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &e);
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
         listener_paused_ = true;
       }
       return;
@@ -464,7 +512,11 @@ void http_engine::accept_all() {
     }
     c->events = EPOLLIN;
     c->target->fd = fd;
-    ++per_client_[client];
+    {
+      std::lock_guard lock(counts_->mutex);
+      ++counts_->per_client[client];
+      ++counts_->total;
+    }
     by_id_[c->id] = c.get();
     if (slots_.size() <= static_cast<std::size_t>(fd)) slots_.resize(fd + 1);
     slots_[fd] = std::move(c);
@@ -477,9 +529,13 @@ void http_engine::accept_all() {
 bool http_engine::make_room_for(const std::string& client) {
   const bool for_any = client.empty();
   if (!for_any) {
-    const auto mine = per_client_.find(client);
-    const bool client_full = mine != per_client_.end() && mine->second >= limits_.max_per_client;
-    const bool all_full = static_cast<int>(by_id_.size()) >= limits_.max_connections;
+    bool client_full = false, all_full = false;
+    {
+      std::lock_guard lock(counts_->mutex);
+      const auto mine = counts_->per_client.find(client);
+      client_full = mine != counts_->per_client.end() && mine->second >= limits_.max_per_client;
+      all_full = counts_->total >= limits_.max_connections;
+    }
     if (!client_full && !all_full) return true;
     if (!client_full) return make_room_for("");
   }
@@ -497,8 +553,13 @@ void http_engine::close_connection(std::uint64_t id) {
   if (found == by_id_.end()) return;
   connection* c = found->second;
   by_id_.erase(found);
-  if (const auto n = per_client_.find(c->client); n != per_client_.end() && --n->second == 0)
-    per_client_.erase(n);
+  {
+    std::lock_guard lock(counts_->mutex);
+    --counts_->total;
+    if (const auto n = counts_->per_client.find(c->client);
+        n != counts_->per_client.end() && --n->second == 0)
+      counts_->per_client.erase(n);
+  }
   epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
   const int fd = c->fd;
   {
@@ -511,9 +572,9 @@ void http_engine::close_connection(std::uint64_t id) {
     // A descriptor is free again.
     listener_paused_ = false;
     epoll_event e{};
-    e.events = EPOLLIN;
+    e.events = EPOLLIN | EPOLLEXCLUSIVE;
     e.data.u64 = UINT64_MAX;
-    if (listener_ >= 0) epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &e);
+    if (listener_ >= 0) epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &e);
   }
 }
 
@@ -558,11 +619,43 @@ void http_engine::on_readable(connection& c) {
     // sent its requests and shut its side gets their answers.
     if (reading) return close_connection(id);
     c.peer_done = true;
-    return update_interest(c);
+    if (c.now == phase::busy) end_written(c);
+    if (by_id_.count(id) > 0) update_interest(c);
+    return;
   }
   c.in.append(chunk, static_cast<std::size_t>(n));
   if (reading) return advance(c);
-  update_interest(c);
+  if (c.now == phase::busy) end_written(c);
+  if (by_id_.count(id) > 0) update_interest(c);
+}
+
+// A request whose answer a worker wrote whole ends here; one whose answer
+// is still to come is marked as waited for, so that its worker tells.
+bool http_engine::end_written(connection& c) {
+  using phase = connection::phase;
+  bool close_after = false;
+  {
+    std::lock_guard lock(c.target->mutex);
+    if (!c.target->written) {
+      c.target->loop_waiting = true;
+      return false;
+    }
+    c.target->written = false;
+    close_after = c.target->written_close;
+  }
+  c.out.clear();
+  c.sent = 0;
+  if (close_after) {
+    c.now = phase::draining;
+    c.deadline = clock_type::now() + drain_time;
+    update_interest(c);
+    return true;
+  }
+  ++c.served;
+  c.now = phase::idle;
+  c.deadline = clock_type::now() + limits_.idle_time;
+  advance(c);
+  return true;
 }
 
 // Reads as far as the buffer allows: a whole head, then a whole body, then
@@ -621,7 +714,7 @@ void http_engine::advance(connection& c) {
     c.request.body = c.in.substr(0, length);
     c.in.erase(0, length);
     c.now = phase::busy;
-    c.serial = next_serial_++;
+    c.serial = next_serial.fetch_add(1);
     {
       http_reply_target& t = *c.target;
       std::lock_guard lock(t.mutex);
@@ -632,6 +725,12 @@ void http_engine::advance(connection& c) {
       t.keep_alive = c.request.keep_alive;
       t.last = c.served + 1 >= limits_.max_requests_per_connection;
       t.minor_version = c.request.minor_version;
+      t.method = c.request.method;
+      t.raw_path = c.request.raw_path;
+      t.started = c.started;
+      t.written = false;
+      // With the next request read already, the event thread waits.
+      t.loop_waiting = !c.in.empty() || c.peer_done;
     }
     update_interest(c);
     try {
@@ -731,9 +830,16 @@ void http_engine::on_writable(connection& c) {
 void http_engine::check_deadlines() {
   using phase = connection::phase;
   const auto now = clock_type::now();
-  std::vector<std::uint64_t> late;
-  for (const auto& [id, c] : by_id_)
-    if (c->now != phase::busy && now >= c->deadline) late.push_back(id);
+  std::vector<std::uint64_t> late, busy;
+  for (const auto& [id, c] : by_id_) {
+    if (c->now == phase::busy)
+      busy.push_back(id);
+    else if (now >= c->deadline)
+      late.push_back(id);
+  }
+  // Answers that workers wrote whole, on connections that said nothing since.
+  for (const std::uint64_t id : busy)
+    if (const auto found = by_id_.find(id); found != by_id_.end()) end_written(*found->second);
   for (const std::uint64_t id : late) {
     const auto found = by_id_.find(id);
     if (found == by_id_.end()) continue;

@@ -61,6 +61,10 @@ class http_reply {
  public:
   http_reply() = default;
   void send(http_response response) const;
+  // Runs `job` on a worker of the engine that read the request; false when
+  // too many jobs wait there.
+  bool submit(std::function<void()> job) const;
+  // Unique among the requests of the process, and growing with time.
   std::uint64_t key() const { return serial_; }
 
  private:
@@ -101,6 +105,10 @@ class http_engine {
   // Binds and listens on the address; port 0 takes a free one. The port,
   // or -1 (`error` says why).
   int bind(const std::string& host, int port, std::string& error);
+  // Accepts on another engine's listening socket too: engines that each
+  // run on a thread of their own share the connections (EPOLLEXCLUSIVE
+  // wakes one of them for each).
+  bool share_listener(const http_engine& bound);
   // Serves until stop(); returns at once when stop() came before. A stop
   // lets the answers under way finish for up to stop_grace, then closes
   // every connection. False when it could not serve.
@@ -129,6 +137,7 @@ class http_engine {
   void advance(connection& c);
   void start_answer(connection& c, http_response response, bool close_after);
   void refuse(connection& c, int status, const std::string& message);
+  bool end_written(connection& c);
   void close_connection(std::uint64_t id);
   void update_interest(connection& c);
   bool make_room_for(const std::string& client);
@@ -148,10 +157,17 @@ class http_engine {
   std::mutex posted_mutex_;
   std::vector<std::function<void()>> posted_;
 
-  std::uint64_t next_connection_ = 1, next_serial_ = 1;
+  std::uint64_t next_connection_ = 1;
   std::vector<std::unique_ptr<connection>> slots_;  // by descriptor
   std::map<std::uint64_t, connection*> by_id_;
-  std::map<std::string, int> per_client_;
+  // Connections in all and per client address, shared by the engines
+  // that share a listener.
+  struct connection_counts {
+    std::mutex mutex;
+    std::map<std::string, int> per_client;
+    int total = 0;
+  };
+  std::shared_ptr<connection_counts> counts_ = std::make_shared<connection_counts>();
   std::vector<std::uint64_t> to_flush_;  // connections whose answers have just begun
 
   std::mutex jobs_mutex_;

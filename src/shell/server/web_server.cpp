@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "shell/server/analyse_api.h"
 #include "shell/server/web_headers.h"
@@ -163,10 +164,14 @@ bool is_ip_literal(std::string_view name) {
 
 web_server::web_server(const lexicon& lex, session_pool& sessions, server_limits limits)
     : lex_(lex), sessions_(sessions), limits_(limits) {
+  // Each event thread runs an engine of its own, with its share of the
+  // workers and of the connections.
+  const int threads = std::max(1, limits_.event_threads);
   http_limits http;
   http.max_body = limits_.max_body;
   http.head_time = http.body_time = http.write_time = std::chrono::seconds(limits_.request_seconds);
-  http.workers = limits_.worker_threads;
+  http.workers = std::max(1, limits_.worker_threads / threads);
+  http.max_queued = std::max<std::size_t>(16, http.max_queued / threads);
   http_handlers handlers;
   handlers.admit = [this](const http_request& r) { return admit(r); };
   handlers.handle = [this](http_request& r, http_reply reply) { handle(r, reply); };
@@ -185,17 +190,20 @@ web_server::web_server(const lexicon& lex, session_pool& sessions, server_limits
     r.headers.emplace_back("Referrer-Policy", "no-referrer");
   };
   handlers.log = [this](const http_request& r, int status, long micros) { log(r, status, micros); };
-  handlers.round_done = [this] {
-    expire_waiting_pages();
-    write_log();
-  };
-  engine_ = std::make_unique<http_engine>(http, std::move(handlers));
+  for (int i = 0; i < threads; ++i) {
+    // The first engine's thread keeps the waiting pages.
+    handlers.round_done = [this, first = i == 0] {
+      if (first) expire_waiting_pages();
+      write_log();
+    };
+    engines_.push_back(std::make_unique<http_engine>(http, handlers));
+  }
 }
 
 web_server::~web_server() {
   // Once a watch is stopped its session never calls back into this server.
   for (const auto& [key, page] : waiting_) sessions_.stop_watching(page.session, page.token);
-  engine_.reset();
+  engines_.clear();
   write_log();
   if (own_log_) std::fclose(log_);
 }
@@ -219,8 +227,10 @@ bool web_server::set_access_log(const std::string& where, std::string& error) {
 
 int web_server::bind(const std::string& host, int port) {
   std::string error;
-  const int bound = engine_->bind(host, port, error);
+  const int bound = engines_.front()->bind(host, port, error);
   if (bound < 0) return -1;
+  for (std::size_t i = 1; i < engines_.size(); ++i)
+    if (!engines_[i]->share_listener(*engines_.front())) return -1;
   port_ = bound;
   const std::string suffix = ":" + std::to_string(bound);
   std::vector<std::string> names = {"127.0.0.1", "localhost", "[::1]",
@@ -236,16 +246,26 @@ int web_server::bind(const std::string& host, int port) {
   return bound;
 }
 
-bool web_server::listen() { return engine_->run(); }
+bool web_server::listen() {
+  std::vector<std::thread> others;
+  std::atomic<bool> all_served{true};
+  for (std::size_t i = 1; i < engines_.size(); ++i)
+    others.emplace_back([this, i, &all_served] {
+      if (!engines_[i]->run()) all_served = false;
+    });
+  const bool served = engines_.front()->run();
+  for (auto& t : others) t.join();
+  return served && all_served;
+}
 
 void web_server::stop() {
   // The pages kept waiting are answered with the screen they have, first.
-  engine_->post([this] {
+  engines_.front()->post([this] {
     std::vector<std::uint64_t> keys;
     for (const auto& [key, page] : waiting_) keys.push_back(key);
     for (const std::uint64_t key : keys) answer_waiting_page(key);
   });
-  engine_->stop();
+  for (auto& engine : engines_) engine->stop();
 }
 
 bool web_server::host_is_mine(std::string_view host) const {
@@ -324,7 +344,7 @@ void web_server::handle(http_request& request, http_reply reply) {
   // Work that may take a while goes to the workers; when too much waits
   // already, the client is told to come back.
   const auto on_worker = [&](std::function<http_response()> work) {
-    const bool queued = engine_->submit([reply, work = std::move(work)] {
+    const bool queued = reply.submit([reply, work = std::move(work)] {
       try {
         reply.send(work());
       } catch (...) {
@@ -382,7 +402,10 @@ void web_server::handle(http_request& request, http_reply reply) {
         return json_answer(200, {{"tancada", true}});
       });
     case route_id::screen:
-      return watch_screen(id, request, reply);
+      // The waiting pages are the first engine's thread's to keep.
+      engines_.front()->post(
+          [this, id, query = request.query, reply] { watch_screen(id, query, reply); });
+      return;
     case route_id::keys:
       return on_worker([this, id, body = std::move(request.body)] {
         const keys_request keys = keys_of_json(body);
@@ -397,10 +420,10 @@ void web_server::handle(http_request& request, http_reply reply) {
 // the request waits, without a thread, until the screen changes or for
 // screen_wait at most. A session keeps a few pages waiting; a newer one
 // answers the oldest at once.
-void web_server::watch_screen(const std::string& id, const http_request& request,
+void web_server::watch_screen(const std::string& id, const std::string& query_text,
                               http_reply reply) {
   uint64_t seen = 0;
-  const auto query = parse_query(request.query);
+  const auto query = parse_query(query_text);
   if (const auto v = query.find("versio"); v != query.end()) {
     if (v->second.empty() || v->second.size() > 19 ||
         v->second.find_first_not_of("0123456789") != std::string::npos)
@@ -409,7 +432,7 @@ void web_server::watch_screen(const std::string& id, const http_request& request
   }
   const std::uint64_t key = reply.key();
   const auto watched = sessions_.watch(id, seen, [this, key](const session_view& view) {
-    engine_->post([this, key, view] { screen_came(key, view); });
+    engines_.front()->post([this, key, view] { screen_came(key, view); });
   });
   if (!watched.found) return reply.send(error_answer(404, gone_session));
   if (watched.now) return reply.send(screen_answer(*watched.now));
@@ -468,6 +491,7 @@ void web_server::log(const http_request& request, int status, long micros) {
   const bool parsed = !request.raw_path.empty();
   char start[48];
   std::snprintf(start, sizeof start, "%s.%03dZ ", stamp, static_cast<int>(millis));
+  std::lock_guard lock(log_mutex_);
   log_buffer_ += start;
   log_buffer_ += parsed ? escape_for_log(request.method) : "-";
   log_buffer_ += ' ';
@@ -477,6 +501,7 @@ void web_server::log(const http_request& request, int status, long micros) {
 
 // The lines of one round of the event loop go out in one write.
 void web_server::write_log() {
+  std::lock_guard lock(log_mutex_);
   if (log_buffer_.empty()) return;
   if (log_ != nullptr) {
     std::fwrite(log_buffer_.data(), 1, log_buffer_.size(), log_);

@@ -8,6 +8,7 @@
 // Requests are served only under the names of this server (Host), those
 // that change something only from its own pages (Origin), JSON bodies only
 // as JSON (Content-Type); the pages cannot be framed.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "lexicon/lexicon.h"
 #include "shell/server/http_engine.h"
@@ -30,6 +33,8 @@ struct server_limits {
   int worker_threads = 64;           // for the analyses and the sessions' work
   int request_seconds = 10;          // to read a request's head, its body, to write an answer
   std::size_t waiting_pages_per_session = 4;  // long polls; a newer one answers the oldest
+  // Threads that read and write the connections, each an engine of its own.
+  int event_threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
 };
 
 class web_server {
@@ -62,7 +67,7 @@ class web_server {
 
   std::optional<http_response> admit(const http_request& request) const;
   void handle(http_request& request, http_reply reply);
-  void watch_screen(const std::string& id, const http_request& request, http_reply reply);
+  void watch_screen(const std::string& id, const std::string& query, http_reply reply);
   void answer_waiting_page(std::uint64_t key);
   void expire_waiting_pages();
   void screen_came(std::uint64_t key, const session_view& view);
@@ -74,16 +79,17 @@ class web_server {
   const lexicon& lex_;
   session_pool& sessions_;
   server_limits limits_;
-  std::unique_ptr<http_engine> engine_;
+  std::vector<std::unique_ptr<http_engine>> engines_;  // one per event thread
   std::atomic<int> analyses_{0};
   std::set<std::string> hosts_;  // "name:port", in lower case
   bool any_address_ = false;     // listening on 0.0.0.0 or ::
   int port_ = -1;
   std::FILE* log_ = stderr;
   bool own_log_ = false;
-  std::string log_buffer_;  // this round's lines; only the event thread writes them
-  // The long polls kept waiting, by their reply's key; only the event
-  // thread touches them.
+  std::mutex log_mutex_;
+  std::string log_buffer_;  // the lines not yet written
+  // The long polls kept waiting, by their reply's key; only the first
+  // engine's event thread touches them.
   std::map<std::uint64_t, waiting_page> waiting_;
   std::map<std::string, std::deque<std::uint64_t>> waiting_by_session_;
 };
