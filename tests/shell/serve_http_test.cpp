@@ -505,6 +505,7 @@ TEST(ServeHttp, OnlyItsOwnPagesAndNamesDriveTheServer) {
             "Content-Type: application/json; charset=utf-8\r\n"),
        200},
       {"localhost", get("localhost:" + port, "/api/health"), 200},
+      {"its name without a port", get("127.0.0.1", "/api/health"), 200},
       {"LocalHost", get("LocalHost:" + port, "/api/health"), 200},
       {"[::1]", get("[::1]:" + port, "/api/health"), 200},
   };

@@ -237,10 +237,11 @@ int web_server::bind(const std::string& host, int port) {
                                     host.find(':') != std::string::npos ? "[" + host + "]" : host};
   char machine[256] = "";
   if (gethostname(machine, sizeof machine - 1) == 0 && machine[0] != '\0') names.push_back(machine);
+  // A name without a port is taken as this server's too: only another
+  // port than this one is another server.
   for (const std::string& name : names) {
     hosts_.insert(lower(name) + suffix);
-    // Port 80 is the one a browser leaves out.
-    if (bound == 80) hosts_.insert(lower(name));
+    hosts_.insert(lower(name));
   }
   any_address_ = host == "0.0.0.0" || host == "::" || host == "[::]";
   return bound;
