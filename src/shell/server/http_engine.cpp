@@ -399,7 +399,6 @@ bool http_engine::run() {
     }
     const int n = epoll_wait(epoll_, events, 256, static_cast<int>(sweep_every.count()));
     if (n < 0 && errno != EINTR) break;
-    std::vector<std::uint64_t> touched;
     for (int i = 0; i < n; ++i) {
       const std::uint64_t tag = events[i].data.u64;
       if (tag == 0) {
