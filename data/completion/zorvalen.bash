@@ -15,6 +15,10 @@ _zorvalen() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
+    --log)
+      mapfile -t COMPREPLY < <(compgen -W '- none' -- "$cur"; compgen -f -- "$cur")
+      return
+      ;;
     --output | --folder)
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
@@ -47,7 +51,7 @@ _zorvalen() {
       ;;
     serve)
       mapfile -t COMPREPLY < <(compgen -W '--host --port --lexicon --sessions --folder
-        --sessions-on-network --help --version' -- "$cur")
+        --sessions-on-network --log --help --version' -- "$cur")
       ;;
   esac
 }

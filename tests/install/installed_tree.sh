@@ -72,7 +72,7 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man1/zo
 [ ! -s "$work/man.err" ] || fail "man warns: $(cat "$work/man.err")"
 for text in 'ZORVALEN(1)' 'zorvalen analyse' 'zorvalen import-apertium' 'zorvalen init' \
   'zorvalen serve' --lexicon --format --screen --all --text --output --help --version \
-  --host --port --sessions --folder --sessions-on-network /pantalla /api/analyse /api/health \
+  --host --port --sessions --folder --sessions-on-network --log /pantalla /api/analyse /api/health \
   'Menus' 'Sentence line' 'Editor (Editar) and viewer' 'Terminal keys' \
   analisis.len analisis.bak analisis.hlp analisis.tut share/zorvalen zorvalen-serve.so \
   'EXIT STATUS' NO_COLOR ZORVALEN_KEY_ECHO; do
@@ -85,7 +85,7 @@ completions=$(bash -c "source '$prefix/share/bash-completion/completions/zorvale
   COMP_WORDS=(zorvalen s); COMP_CWORD=1; _zorvalen; echo \"\${COMPREPLY[*]}\"
   COMP_WORDS=(zorvalen analyse --format s); COMP_CWORD=3; _zorvalen; echo \"\${COMPREPLY[*]}\"
   COMP_WORDS=(zorvalen serve --); COMP_CWORD=2; _zorvalen; echo \"\${COMPREPLY[*]}\"")
-[ "$completions" = $'import-apertium init\nserve\nsvg\n--host --port --lexicon --sessions --folder --sessions-on-network --help --version' ] ||
+[ "$completions" = $'import-apertium init\nserve\nsvg\n--host --port --lexicon --sessions --folder --sessions-on-network --log --help --version' ] ||
   fail "completion gave: $completions"
 
 # init copies from share/, wherever the prefix is.

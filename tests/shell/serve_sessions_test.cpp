@@ -440,6 +440,7 @@ TEST(ServeAddress, BeyondLoopbackItWarnsAndOpensNoSessionsUnlessAsked) {
   }
   // One refusal for a server that opens no sessions, whatever the reason.
   EXPECT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(*refusals.begin(), "Aquest servidor no obre sessions de pantalla.");
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ std::string url_of(const std::string& host, int port) {
 
 const char* const serve_usage =
     "Usage: zorvalen serve [--host ADDRESS] [--port N] [--lexicon FILE] [--sessions N]\n"
-    "                      [--folder DIR] [--sessions-on-network]\n"
+    "                      [--folder DIR] [--sessions-on-network] [--log FILE|-|none]\n"
     "Serves the analysis as JSON, SVG and text, a page for it and the whole program\n"
     "in the browser, until SIGTERM, SIGINT, SIGHUP or SIGQUIT; prints the address\n"
     "to open first.\n"
@@ -103,12 +103,14 @@ const char* const serve_usage =
     "                   open interactive sessions on an ADDRESS that is not\n"
     "                   loopback too, for anyone who can reach it (without it\n"
     "                   such a server opens none)\n"
+    "  --log FILE       where the access log goes: a file (appended to), - for\n"
+    "                   standard error (the default), none for no log\n"
     "  -h, --help       show this text;  --version  show the version\n";
 
 int serve_command(const std::vector<std::string>& args, cli_io& io) {
   CLI::App app("", "zorvalen serve");
   set_up_command(app);
-  std::string host = "127.0.0.1", lexicon_path = lexicon_file_name, folder;
+  std::string host = "127.0.0.1", lexicon_path = lexicon_file_name, folder, access_log = "-";
   int port = 8437, max_sessions = 8, idle_seconds = 30 * 60;
   bool child = false, sessions_on_network = false;
   app.add_option("--host", host);
@@ -117,6 +119,7 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
   app.add_option("--sessions", max_sessions)->check(CLI::Range(0, 256));
   app.add_option("--folder", folder);
   app.add_flag("--sessions-on-network", sessions_on_network);
+  app.add_option("--log", access_log);
   // For tests, left out of the usage: a session's idle limit in seconds;
   // and the mode of a session's child process.
   app.add_option("--idle-seconds", idle_seconds)->group("")->check(CLI::Range(1, 24 * 3600));
@@ -179,8 +182,13 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
     server_limits limits;
     limits.worker_threads = std::max(limits.worker_threads, 2 * max_sessions + 32);
     web_server server(lex, sessions, limits);
-    const int bound = server.bind(host, port);
-    if (bound < 0) {
+    std::string log_error;
+    const bool logging = server.set_access_log(access_log, log_error);
+    const int bound = logging ? server.bind(host, port) : -1;
+    if (!logging) {
+      io.err << "zorvalen serve: cannot open the log " << access_log << ": " << log_error << "\n";
+      status = exit_status::failure;
+    } else if (bound < 0) {
       io.err << "zorvalen serve: cannot listen on " << host << " port " << port << "\n";
       status = exit_status::failure;
     } else {

@@ -29,6 +29,12 @@ struct session_pool::session {
   std::mutex mutex;  // guards what follows
   std::condition_variable changed;
   session_view view;
+  struct watcher {
+    uint64_t token, seen;
+    std::function<void(const session_view&)> changed;
+  };
+  std::vector<watcher> watchers;
+  uint64_t watches_made = 0;
   clock_type::time_point last_key, last_look;
   bool stopping = false;
 
@@ -163,6 +169,7 @@ session_pool::opened session_pool::open() {
       }
       buffer.erase(0, used);
       s->changed.notify_all();
+      call_watchers(*s);
       // A child that talks nonsense is ended like one that crashed.
       if (bad) {
         kill(s->pid, SIGKILL);
@@ -176,6 +183,7 @@ session_pool::opened session_pool::open() {
     s->view.ended = true;
     ++s->view.version;
     s->changed.notify_all();
+    call_watchers(*s);
   });
   sessions_.emplace(s->id, s);
   return {s->id, open_error::failed};
@@ -211,6 +219,46 @@ std::optional<session_view> session_pool::view(const std::string& id, uint64_t s
   return s->view;
 }
 
+session_pool::watch_result session_pool::watch(const std::string& id, uint64_t seen,
+                                               std::function<void(const session_view&)> changed) {
+  const auto s = find(id);
+  if (!s) return {};
+  std::lock_guard lock(s->mutex);
+  s->last_look = clock_type::now();
+  if (s->view.version > seen || s->view.ended || s->stopping) return {true, s->view, 0};
+  const uint64_t token = ++s->watches_made;
+  s->watchers.push_back({token, seen, std::move(changed)});
+  return {true, std::nullopt, token};
+}
+
+std::optional<session_view> session_pool::stop_watching(const std::string& id, uint64_t token) {
+  const auto s = find(id);
+  if (!s) return std::nullopt;
+  std::lock_guard lock(s->mutex);
+  std::erase_if(s->watchers, [&](const session::watcher& w) { return w.token == token; });
+  s->last_look = clock_type::now();
+  return s->view;
+}
+
+bool session_pool::is_open(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  return sessions_.count(id) > 0;
+}
+
+// With the session's mutex held: the watches that the screen now answers.
+void session_pool::call_watchers(session& s) {
+  std::vector<session::watcher> keep;
+  for (auto& w : s.watchers) {
+    if (s.view.version > w.seen || s.view.ended || s.stopping) {
+      s.last_look = clock_type::now();
+      w.changed(s.view);
+    } else {
+      keep.push_back(std::move(w));
+    }
+  }
+  s.watchers.swap(keep);
+}
+
 void session_pool::close(const std::string& id) {
   std::shared_ptr<session> s;
   {
@@ -230,6 +278,7 @@ void session_pool::end_session(const std::shared_ptr<session>& s) {
     std::unique_lock lock(s->mutex);
     s->stopping = true;
     s->changed.notify_all();
+    call_watchers(*s);
     ::shutdown(s->fd, SHUT_WR);
     if (!s->changed.wait_for(lock, std::chrono::seconds(2), [&] { return s->view.ended; }))
       kill(s->pid, SIGKILL);

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,26 @@ class session_pool {
   std::optional<session_view> view(const std::string& id, uint64_t seen,
                                    std::chrono::milliseconds wait);
 
+  // The form of view() that does not wait, for a server that keeps its
+  // waiting pages itself: when the version is past `seen` (or the session
+  // has ended or is ending) the screen comes at once in `now`; otherwise
+  // `changed` is called once, on another thread and briefly, with the screen
+  // when it comes, unless stop_watching() came first.
+  struct watch_result {
+    bool found = false;  // false: no such session
+    std::optional<session_view> now;
+    uint64_t token = 0;  // of the watch, when it waits
+  };
+  watch_result watch(const std::string& id, uint64_t seen,
+                     std::function<void(const session_view&)> changed);
+  // Ends a watch that may not have been called yet: the screen now, or
+  // nullopt when the session has gone. Once it returns, `changed` is not
+  // called.
+  std::optional<session_view> stop_watching(const std::string& id, uint64_t token);
+
+  // Whether there is a session of that id (that close() would end).
+  bool is_open(const std::string& id) const;
+
   void close(const std::string& id);
   int open_count() const;
   int max_sessions() const { return settings_.max_sessions; }
@@ -77,6 +98,7 @@ class session_pool {
 
  private:
   struct session;
+  static void call_watchers(session& s);
   void reap_loop();
   void end_session(const std::shared_ptr<session>& s);
   std::shared_ptr<session> find(const std::string& id);
