@@ -56,6 +56,20 @@ analyse_arguments arguments_of(const fields& f) {
   return a;
 }
 
+}  // namespace
+
+bool is_small_analysis(const analyse_arguments& request) {
+  const auto sentences = std::find(request.args.begin(), request.args.end(), "--");
+  if (sentences == request.args.end() ||
+      std::find(request.args.begin(), sentences, "--all") != sentences)
+    return false;
+  std::size_t characters = 0;
+  for (auto s = sentences + 1; s != request.args.end(); ++s) characters += s->size();
+  return characters <= small_analysis_characters;
+}
+
+namespace {
+
 // The answer being made, up to api_max_answer_bytes: what comes after is
 // dropped, and the answer is then an error.
 class capped_answer : public std::streambuf {

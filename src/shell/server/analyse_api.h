@@ -36,6 +36,11 @@ analyse_arguments arguments_of_query(const std::multimap<std::string, std::strin
 // From the JSON body of a POST.
 analyse_arguments arguments_of_json(std::string_view body);
 
+// One reading of sentences of at most `small_analysis_characters` in all:
+// work that is over in microseconds, whatever the lexicon.
+inline constexpr std::size_t small_analysis_characters = 127;
+bool is_small_analysis(const analyse_arguments& request);
+
 // Runs the command line's analysis on those arguments.
 http_answer run_analysis(const lexicon& lex, const analyse_arguments& request);
 

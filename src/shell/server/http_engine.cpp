@@ -229,6 +229,7 @@ bool http_engine::share_listener(const http_engine& bound) {
   listener_ = fcntl(bound.listener_, F_DUPFD_CLOEXEC, 0);
   // The bounds on connections hold for all the engines together.
   counts_ = bound.counts_;
+  shared_listener_ = bound.shared_listener_ = true;
   return listener_ >= 0;
 }
 
@@ -472,7 +473,11 @@ void http_engine::flush_started() {
 }
 
 void http_engine::accept_all() {
-  for (int round = 0; round < 64; ++round) {
+  // Engines that share a listener take one connection each time they are
+  // woken, so that a burst of connections spreads over their threads
+  // instead of landing on the first one woken.
+  const int batch = shared_listener_ ? 1 : 64;
+  for (int round = 0; round < batch; ++round) {
     sockaddr_storage address{};
     socklen_t size = sizeof address;
     const int fd = accept4(listener_, reinterpret_cast<sockaddr*>(&address), &size,

@@ -149,7 +149,8 @@ class http_engine {
   http_limits limits_;
   http_handlers handlers_;
   int epoll_ = -1, wake_ = -1, listener_ = -1;
-  bool listener_paused_ = false;  // out of descriptors
+  bool listener_paused_ = false;          // out of descriptors
+  mutable bool shared_listener_ = false;  // with other engines (share_listener)
   std::atomic<bool> stopping_{false};
   std::atomic<bool> wake_pending_{false};
   std::thread::id loop_thread_;

@@ -365,22 +365,31 @@ void web_server::handle(http_request& request, http_reply reply) {
                                           {"version", program_version()},
                                           {"sessions", sessions_.open_count()},
                                           {"max_sessions", sessions_.max_sessions()}}));
-    case route_id::analyse:
+    case route_id::analyse: {
+      const auto analysed = [this](const analyse_arguments& arguments) {
+        if (arguments.error.status != 0) return answer_of(arguments.error);
+        // Beyond this many at once the rest are told to come back rather
+        // than queued behind them.
+        struct running {
+          std::atomic<int>& n;
+          ~running() { --n; }
+        } counted{analyses_};
+        if (++analyses_ > limits_.max_analyses)
+          return error_answer(503, "massa anàlisis alhora; torneu-ho a provar");
+        return answer_of(run_analysis(lex_, arguments));
+      };
+      // A query is read at once; a body, bounded in size, too. The analysis
+      // of one reading of a sentence that fits the program's line takes some
+      // microseconds and is answered here, without a worker's wake-up; any
+      // other goes to the workers, so that none holds up the connections of
+      // this thread.
+      analyse_arguments arguments =
+          request.method == "POST" ? arguments_of_json(request.body) : arguments_of_query(query);
+      if (arguments.error.status != 0 || is_small_analysis(arguments))
+        return reply.send(analysed(arguments));
       return on_worker(
-          [this, post = request.method == "POST", body = std::move(request.body), query] {
-            const analyse_arguments arguments =
-                post ? arguments_of_json(body) : arguments_of_query(query);
-            if (arguments.error.status != 0) return answer_of(arguments.error);
-            // Beyond this many at once the rest are told to come back rather
-            // than queued behind them.
-            struct running {
-              std::atomic<int>& n;
-              ~running() { --n; }
-            } counted{analyses_};
-            if (++analyses_ > limits_.max_analyses)
-              return error_answer(503, "massa anàlisis alhora; torneu-ho a provar");
-            return answer_of(run_analysis(lex_, arguments));
-          });
+          [analysed, arguments = std::move(arguments)] { return analysed(arguments); });
+    }
     case route_id::open:
       if (sessions_.max_sessions() == 0)
         return reply.send(error_answer(503, "Aquest servidor no obre sessions de pantalla."));

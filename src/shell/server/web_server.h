@@ -34,7 +34,7 @@ struct server_limits {
   int request_seconds = 10;          // to read a request's head, its body, to write an answer
   std::size_t waiting_pages_per_session = 4;  // long polls; a newer one answers the oldest
   // Threads that read and write the connections, each an engine of its own.
-  int event_threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+  int event_threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
 };
 
 class web_server {
