@@ -129,21 +129,17 @@ void grammar_chart::compute(std::size_t i) {
       np_subject_[i].set(i);  // the empty subject
       continue;
     }
-    for (const branch& d : determiner_branches) {
-      const std::size_t e = i + (d.takes_word ? 1 : 0);
-      if (e >= n) continue;  // the determiner leaves the head's word
-      const parse_count det_times = d.takes_word ? facts_[i].times(d) : 1;
-      const word_facts& h = facts_[e];
-      if (mul_counts(det_times, h.times(b)) == 0) continue;
-      const std::size_t c = e + 1;
+    each_determined_head(i, b, [&](const determined_head& dh) {
+      const word_facts& h = facts_[dh.head];
+      const std::size_t c = dh.head + 1;
       np_any_[i] |= any_ends(*b.after, c);
-      const class_set det = d.takes_word ? facts_[i].classes : class_set{};
+      const class_set det = dh.with_det ? facts_[i].classes : class_set{};
       for (const int role : {0, 1}) {
         end_set& target = role == 0 ? np_subject_[i] : np_object_[i];
         // The subject falls back on the empty case when no case matches.
         const bool fallback = role == 0;
         auto matches = [&](part_need p) {
-          return noun_phrase_case_matches(role, d.takes_word, det, h.classes, p);
+          return noun_phrase_case_matches(role, dh.with_det, det, h.classes, p);
         };
         if (matches(part_need::none) || fallback) target.set(c);
         if (matches(part_need::relcl))
@@ -155,7 +151,8 @@ void grammar_chart::compute(std::size_t i) {
         else if (fallback)
           target |= c_apos_any_[c];
       }
-    }
+      return false;
+    });
   }
 }
 
@@ -183,13 +180,11 @@ grammar_chart::weights grammar_chart::weigh(const std::vector<parse_count>& afte
       } else if (!b.before) {
         if (i < n) total = add_counts(total, mul_counts(facts_[i].times(b), then(b, i + 1)));
       } else {
-        for (const branch& d : determiner_branches) {
-          const std::size_t e = i + (d.takes_word ? 1 : 0);
-          if (e >= n) continue;
-          const parse_count det_times = d.takes_word ? facts_[i].times(d) : 1;
-          const parse_count times = mul_counts(det_times, facts_[e].times(b));
-          total = add_counts(total, mul_counts(times, then(b, e + 1)));
-        }
+        // A pair that never succeeds would add nothing: it is passed over.
+        each_determined_head(i, b, [&](const determined_head& dh) {
+          total = add_counts(total, mul_counts(dh.times, then(b, dh.head + 1)));
+          return false;
+        });
       }
     }
     return total;

@@ -67,6 +67,13 @@ struct word_facts {
   parse_count times(const branch& b) const { return branch_times[b.index]; }
 };
 
+// A noun phrase's head after one result of the determiner.
+struct determined_head {
+  bool with_det;      // the determiner took the phrase's first word
+  std::size_t head;   // the head's word
+  parse_count times;  // how often the determiner and the head's test succeed together
+};
+
 // The complement's results come in three groups: relcl (with a clause, or a
 // lone word), apos, and none.
 class grammar_chart {
@@ -108,6 +115,13 @@ class grammar_chart {
   };
   weights weigh(const std::vector<parse_count>& after_end) const;
 
+  // Each result of the determiner at word i, in the grammar's order, that
+  // leaves a head word on which the test of noun-phrase branch `b`
+  // succeeds: `each(determined_head)` for each, until it returns true.
+  // True when it did.
+  template <typename Each>
+  bool each_determined_head(std::size_t i, const branch& b, Each&& each) const;
+
  private:
   void compute(std::size_t i);
   // Ends of all results of a rule from position j.
@@ -122,5 +136,19 @@ class grammar_chart {
   std::vector<end_set> c_relcl_any_, c_relcl_draw_, c_apos_any_, c_apos_draw_, c_any_;
   std::vector<end_set> vp_any_, vp_first_, vp_clause_, vp_verbp_any_, vp_verbp_draw_;
 };
+
+template <typename Each>
+bool grammar_chart::each_determined_head(std::size_t i, const branch& b, Each&& each) const {
+  for (const branch& d : determiner_branches) {
+    const bool with_det = d.takes_word;
+    const std::size_t e = i + (with_det ? 1 : 0);
+    if (e >= size()) continue;  // the determiner leaves the head's word
+    const parse_count det_times = with_det ? facts_[i].times(d) : 1;
+    const parse_count times = mul_counts(det_times, facts_[e].times(b));
+    if (times == 0) continue;
+    if (each(determined_head{with_det, e, times})) return true;
+  }
+  return false;
+}
 
 }  // namespace zv

@@ -94,27 +94,21 @@ bool grammar_walk::take_empty(std::size_t i, bool wanted, link_kind kind, walk_c
 
 // Each head alternative after each result of the determiner, then none.
 bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
-  const std::size_t words = chart_.size();
   for (const branch& b : noun_phrase_branches) {
     if (!b.takes_word) return take_empty(i, n != np_need::object, link_kind::no_noun_phrase, k);
-    for (const branch& d : determiner_branches) {
-      const bool with_det = d.takes_word;
-      const std::size_t e = i + (with_det ? 1 : 0);
-      if (e >= words) continue;  // the determiner leaves the head's word
-      const word_facts& h = chart_.word(e);
-      const parse_count det_times = with_det ? chart_.word(i).times(d) : 1;
-      const parse_count times = mul_counts(det_times, h.times(b));
-      if (times == 0) continue;
+    const bool stop = chart_.each_determined_head(i, b, [&](const determined_head& dh) {
+      const bool with_det = dh.with_det;
+      const std::size_t e = dh.head;
       const class_set det = with_det ? chart_.word(i).classes : class_set{};
-      const complement_need cn = complement_for(n, with_det, det, h.classes);
+      const complement_need cn = complement_for(n, with_det, det, chart_.word(e).classes);
       const std::size_t c = e + 1;
       if (complement_reaches(c, cn)) {
         chain_link l{link_kind::nounp, with_det, with_det ? word_at(i) : chain_word{}, word_at(e)};
-        if (push_and_repeat(l, times, [&] { return complement(c, cn, k); })) return true;
-      } else if (leave_out(mul_counts(times, weights_.complement[c]))) {
-        return true;
+        return push_and_repeat(l, dh.times, [&] { return complement(c, cn, k); });
       }
-    }
+      return leave_out(mul_counts(dh.times, weights_.complement[c]));
+    });
+    if (stop) return true;
   }
   return false;
 }

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/class_menu.h"
 #include "toolkit/cp437.h"
 #include "toolkit/key_reader.h"
-#include "toolkit/popup_menu.h"
 
 namespace zv {
 namespace {
@@ -32,25 +32,13 @@ constexpr std::array<listed_class, word_class_count> listed_classes = {{
     {" Preposicions ", word_class::prepos, "   PREPOSICIONS:", "   *************"},
 }};
 
-const std::vector<std::string>& class_menu_items() {
-  static const std::vector<std::string> items = [] {
-    std::vector<std::string> v;
-    for (const auto& c : listed_classes) v.emplace_back(c.item);
-    return v;
-  }();
-  return items;
-}
-
 }  // namespace
 
 bool listing_command(console& con, const lexicon& lex) {
-  for (;;) {
-    const auto choice = popup_menu(con, 2, 2, 0x74, 0x5E, class_menu_items(), " MOSTRAR ", 1);
-    // A menu left with Ctrl-Z is simply shown again.
-    if (!choice) continue;
-    show_class_words(con, lex, *choice);
-    if (*choice == 0) return true;
-  }
+  static const std::vector<std::string> items = class_menu_items(listed_classes);
+  class_menu_until_esc(con, items, " MOSTRAR ",
+                       [&](int choice) { show_class_words(con, lex, choice); });
+  return true;
 }
 
 void show_class_words(console& con, const lexicon& lex, int choice) {

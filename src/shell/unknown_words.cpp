@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/cp437.h"
-#include "toolkit/popup_menu.h"
+#include "shell/class_menu.h"
 
 namespace zv {
 namespace {
@@ -23,15 +22,6 @@ constexpr class_question kQuestions[] = {
     {" És un adjectiu ?", word_class::adj},       {" És un adverbi ?", word_class::adv},
     {" És una conjunció ?", word_class::conjunc}, {" És una preposició ? ", word_class::prepos},
 };
-
-const std::vector<std::string>& question_items() {
-  static const std::vector<std::string> items = [] {
-    std::vector<std::string> out;
-    for (const auto& q : kQuestions) out.push_back(utf8_to_cp437(q.item));
-    return out;
-  }();
-  return items;
-}
 
 bool is_known(const lexicon& lex, std::string_view word) {
   for (const word_class c : all_word_classes)
@@ -52,7 +42,8 @@ void add_word_of_class(lexicon& lex, int choice, std::string_view word) {
 
 void update_unknown_word(console& con, lexicon& lex, std::string_view word, uint8_t answer) {
   if (answer != 's') return;
-  const auto choice = popup_menu(con, 2, 2, 0x74, 0x5E, question_items(), "", 1);
+  static const std::vector<std::string> items = class_menu_items(kQuestions);
+  const auto choice = class_menu(con, items, "");
   if (choice) add_word_of_class(lex, *choice, word);
 }
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "shell/class_menu.h"
 #include "toolkit/cp437.h"
-#include "toolkit/popup_menu.h"
 
 namespace zv {
 namespace {
@@ -28,25 +28,13 @@ constexpr std::array<entry_class, word_class_count> entry_classes = {{
     {" Preposicions", word_class::prepos, "preposició"},
 }};
 
-const std::vector<std::string>& class_menu_items() {
-  static const std::vector<std::string> items = [] {
-    std::vector<std::string> v;
-    for (const auto& c : entry_classes) v.emplace_back(c.item);
-    return v;
-  }();
-  return items;
-}
-
 }  // namespace
 
 bool word_entry_command(console& con, lexicon& lex, line_editor& lines) {
-  for (;;) {
-    const auto choice = popup_menu(con, 2, 2, 0x74, 0x5E, class_menu_items(), " AFEGIR ", 1);
-    // A menu left with Ctrl-Z is simply shown again.
-    if (!choice) continue;
-    enter_word(con, lex, lines, *choice);
-    if (*choice == 0) return true;
-  }
+  static const std::vector<std::string> items = class_menu_items(entry_classes);
+  class_menu_until_esc(con, items, " AFEGIR ",
+                       [&](int choice) { enter_word(con, lex, lines, choice); });
+  return true;
 }
 
 void enter_word(console& con, lexicon& lex, line_editor& lines, int choice) {

@@ -2,11 +2,10 @@
 // Files that must not outlive a process stopped by a signal: the temporary
 // file of a save that is being written, the lock file of the save. While
 // any is registered, the signals that end a process and can be caught
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...) first remove them and
-// then take the action they had before (the terminal's restoring handler,
-// or the default), so the process still ends as it would have. Signals that
-// were ignored stay ignored. SIGKILL cannot be caught: what it leaves, the
-// next save removes (files.h).
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, ...: ending_signals.h) first
+// remove them, before the terminal is given back, and the process still
+// ends as it would have. Signals that were ignored stay ignored. SIGKILL
+// cannot be caught: what it leaves, the next save removes (files.h).
 #include <string>
 
 namespace zv {

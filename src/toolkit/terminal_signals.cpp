@@ -1,7 +1,6 @@
 #include "toolkit/terminal_signals.h"
 
 #include <array>
-#include <cstring>
 
 #include "toolkit/ending_signals.h"
 
@@ -15,11 +14,12 @@ constexpr std::array crash_signals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, 
 void (*restore_action)() = nullptr;
 volatile sig_atomic_t restored = 0;
 volatile sig_atomic_t resized = 0;
-struct sigaction previous[NSIG];
 
 // A crash from stack overflow leaves no room on the normal stack.
 alignas(16) char alternate_stack[64 * 1024];
 
+// The ending signals' hook, and the crash handler's first step: a crash
+// inside the restore itself does not start it again.
 void restore_once() {
   if (restored) return;
   restored = 1;
@@ -34,47 +34,15 @@ bool comes_back_by_itself(int sig, const siginfo_t* info) {
   return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
 }
 
-void set_default_action(int sig) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
-}
-
-// The handler stays installed until the terminal is back, and every
-// ending signal waits meanwhile (the handler's mask). Were the
-// default action put back on entry (SA_RESETHAND), the next signal of a
-// burst could end the process before the handler had written a byte: the
-// kernel kills at once for a signal whose action is the default and that
-// is not blocked, and between taking a signal and blocking it for the
-// handler there is such an instant.
-void on_termination(int sig) {
-  restore_once();
-  // Now the default action, with the signal still blocked: raised again it
-  // waits, and ends the process as soon as it is let through.
-  set_default_action(sig);
-  raise(sig);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-}
-
 void on_crash(int sig, siginfo_t* info, void*) {
   restore_once();
-  sigaction(sig, &previous[sig], nullptr);
+  put_back_previous_action(sig);
   // Either way the signal reaches the action that was there before once
   // this handler returns.
   if (!comes_back_by_itself(sig, info)) raise(sig);
 }
 
 void on_resize(int) { resized = 1; }
-
-bool ignored_at_start(int sig) {
-  struct sigaction current {};
-  sigaction(sig, nullptr, &current);
-  return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
-}
 
 }  // namespace
 
@@ -89,21 +57,13 @@ void install_restoring_handlers(void (*restore)()) {
   stack.ss_size = sizeof alternate_stack;
   sigaltstack(&stack, nullptr);
 
-  for (const int sig : ending_signals()) {
-    if (ignored_at_start(sig)) continue;
-    struct sigaction action {};
-    action.sa_handler = on_termination;
-    // Every ending signal waits while one handler restores.
-    action.sa_mask = ending_signal_set();
-    action.sa_flags = 0;
-    sigaction(sig, &action, &previous[sig]);
-  }
+  set_ending_hook(ending_hook::restore_terminal, restore_once);
   for (const int sig : crash_signals) {
     struct sigaction action {};
     action.sa_sigaction = on_crash;
     action.sa_mask = ending_signal_set();
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigaction(sig, &action, &previous[sig]);
+    catch_signal(sig, action);
   }
 }
 
@@ -121,14 +81,5 @@ bool resize_signalled() {
   resized = 0;
   return true;
 }
-
-frame_signal_block::frame_signal_block() {
-  sigset_t set = ending_signal_set();
-  // A resize waits too: its handler would cut short the frame's writes.
-  sigaddset(&set, SIGWINCH);
-  sigprocmask(SIG_BLOCK, &set, &saved_);
-}
-
-frame_signal_block::~frame_signal_block() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
 }  // namespace zv

@@ -6,6 +6,7 @@
 
 #include "toolkit/cp437.h"
 #include "toolkit/key_reader.h"
+#include "toolkit/text_area.h"
 #include "toolkit/text_lines.h"
 
 namespace zv {
@@ -30,13 +31,7 @@ enum class outcome { go_on, keep, drop };
 // hundred thousand; only Enter and the joins move the lines after them.
 class editor {
  public:
-  editor(console& con, std::string_view text)
-      : con_(con),
-        lines_(split_lines(text)),
-        attr_(con.window_attr()),
-        has_status_(con.window_rows() >= 2),
-        rows_(con.window_rows() - (has_status_ ? 1 : 0)),
-        columns_(con.window_columns()) {}
+  editor(console& con, std::string_view text) : con_(con), lines_(split_lines(text)), area_(con) {}
 
   outcome press(const key& k);
   void draw();
@@ -70,10 +65,7 @@ class editor {
   std::size_t top_ = 0;     // the first line in view
   int shift_ = 0;           // the first screen column in view
   bool insert_ = true;
-  uint8_t attr_;
-  bool has_status_;
-  int rows_;
-  int columns_;
+  const text_area area_;
 };
 
 outcome editor::press(const key& k) {
@@ -192,14 +184,14 @@ void editor::word_right() {
 // A page moves the view and the cursor together, so the cursor keeps its
 // row on the screen except where the text's start or end stops the view.
 void editor::page_up() {
-  const auto page = static_cast<std::size_t>(rows_);
+  const auto page = static_cast<std::size_t>(area_.rows);
   top_ = top_ > page ? top_ - page : 0;
   line_ = line_ > page ? line_ - page : 0;
   to_goal();
 }
 
 void editor::page_down() {
-  const auto page = static_cast<std::size_t>(rows_);
+  const auto page = static_cast<std::size_t>(area_.rows);
   const std::size_t last_top = lines_.size() > page ? lines_.size() - page : 0;
   top_ = std::min(top_ + page, last_top);
   line_ = std::min(line_ + page, last_line());
@@ -256,37 +248,35 @@ void editor::delete_forward() {
 }
 
 void editor::scroll_to_cursor() {
-  const auto page = static_cast<std::size_t>(rows_);
+  const auto page = static_cast<std::size_t>(area_.rows);
   if (line_ < top_) top_ = line_;
   if (line_ >= top_ + page) top_ = line_ - page + 1;
   const int at = cursor_column();
   if (at < shift_) shift_ = at;
-  if (at >= shift_ + columns_) shift_ = at - columns_ + 1;
+  if (at >= shift_ + area_.columns) shift_ = at - area_.columns + 1;
 }
 
 void editor::draw() {
-  for (int r = 0; r < rows_; ++r) {
+  for (int r = 0; r < area_.rows; ++r) {
     const std::size_t i = top_ + static_cast<std::size_t>(r);
     std::string shown;
     if (i < lines_.size()) {
       const std::string& l = lines_[i];
       shown = l.find('\t') == std::string::npos ? l : expand_tabs(l);
-      shown =
-          static_cast<std::size_t>(shift_) < shown.size()
-              ? shown.substr(static_cast<std::size_t>(shift_), static_cast<std::size_t>(columns_))
-              : std::string();
+      shown = static_cast<std::size_t>(shift_) < shown.size()
+                  ? shown.substr(static_cast<std::size_t>(shift_),
+                                 static_cast<std::size_t>(area_.columns))
+                  : std::string();
     }
-    con_.field_text(r, 0, columns_, shown);
-    con_.field_attr(r, 0, columns_, attr_);
+    area_.draw_row(con_, r, shown);
   }
-  if (has_status_) {
+  if (area_.has_status) {
     static const std::string line_word = " Línia "_cp;
     static const std::string keys = "F10 Acceptar  Esc Cancel·lar "_cp;
     const std::string left = line_word + std::to_string(line_ + 1) + "  Columna " +
                              std::to_string(cursor_column() + 1) + "  " +
                              (insert_ ? "Inserir" : "Sobreescriure");
-    con_.field_text(rows_, 0, columns_, status_text(left, keys, columns_));
-    con_.field_attr(rows_, 0, columns_, status_attribute(attr_));
+    area_.draw_status(con_, left, keys);
   }
   con_.set_cursor(static_cast<int>(line_ - top_), cursor_column() - shift_);
 }

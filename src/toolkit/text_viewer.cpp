@@ -6,6 +6,7 @@
 
 #include "toolkit/cp437.h"
 #include "toolkit/key_reader.h"
+#include "toolkit/text_area.h"
 #include "toolkit/text_lines.h"
 
 namespace zv {
@@ -26,20 +27,14 @@ std::vector<std::string> viewed_lines(std::string_view text) {
 
 class viewer {
  public:
-  viewer(console& con, std::string_view text)
-      : con_(con),
-        lines_(viewed_lines(text)),
-        attr_(con.window_attr()),
-        has_status_(con.window_rows() >= 2),
-        rows_(con.window_rows() - (has_status_ ? 1 : 0)),
-        columns_(con.window_columns()) {}
+  viewer(console& con, std::string_view text) : con_(con), lines_(viewed_lines(text)), area_(con) {}
 
   // False when the key leaves the viewer.
   bool press(const key& k);
   void draw();
 
  private:
-  std::size_t page() const { return static_cast<std::size_t>(rows_); }
+  std::size_t page() const { return static_cast<std::size_t>(area_.rows); }
   std::size_t last_top() const { return lines_.size() > page() ? lines_.size() - page() : 0; }
   int widest_in_view() const;
 
@@ -47,10 +42,7 @@ class viewer {
   std::vector<std::string> lines_;
   std::size_t top_ = 0;  // the first line in view
   int shift_ = 0;        // the first column in view
-  uint8_t attr_;
-  bool has_status_;
-  int rows_;
-  int columns_;
+  const text_area area_;
 };
 
 int viewer::widest_in_view() const {
@@ -91,13 +83,13 @@ bool viewer::press(const key& k) {
     // Sideways scrolling stops once the widest line in view ends on the
     // screen, so the view never runs off into blanks only.
     case kind::right:
-      if (shift_ + columns_ < widest_in_view()) ++shift_;
+      if (shift_ + area_.columns < widest_in_view()) ++shift_;
       break;
     case kind::home:
       shift_ = 0;
       break;
     case kind::end:
-      shift_ = std::max(0, widest_in_view() - columns_);
+      shift_ = std::max(0, widest_in_view() - area_.columns);
       break;
     default:
       break;
@@ -107,15 +99,14 @@ bool viewer::press(const key& k) {
 
 void viewer::draw() {
   const auto shift = static_cast<std::size_t>(shift_);
-  for (int r = 0; r < rows_; ++r) {
+  for (int r = 0; r < area_.rows; ++r) {
     const std::size_t i = top_ + static_cast<std::size_t>(r);
     std::string_view shown;
     if (i < lines_.size() && shift < lines_[i].size())
-      shown = std::string_view(lines_[i]).substr(shift, static_cast<std::size_t>(columns_));
-    con_.field_text(r, 0, columns_, shown);
-    con_.field_attr(r, 0, columns_, attr_);
+      shown = std::string_view(lines_[i]).substr(shift, static_cast<std::size_t>(area_.columns));
+    area_.draw_row(con_, r, shown);
   }
-  if (!has_status_) {
+  if (!area_.has_status) {
     con_.set_cursor(0, 0);
     return;
   }
@@ -124,9 +115,8 @@ void viewer::draw() {
   const std::string left = line_word + std::to_string(first) + " de " +
                            std::to_string(lines_.size()) + "  Columna " +
                            std::to_string(shift_ + 1);
-  con_.field_text(rows_, 0, columns_, status_text(left, "F10/Esc Sortir ", columns_));
-  con_.field_attr(rows_, 0, columns_, status_attribute(attr_));
-  con_.set_cursor(rows_, 0);
+  area_.draw_status(con_, left, "F10/Esc Sortir ");
+  con_.set_cursor(area_.rows, 0);
 }
 
 }  // namespace
