@@ -1,6 +1,8 @@
 """Shared parts of the browser tests: a `zorvalen serve` on a free port of
 127.0.0.1 in a folder of its own, and headless Chromium driven through
 chromedriver with a profile of its own."""
+import atexit
+import ctypes
 import os
 import re
 import select
@@ -56,23 +58,42 @@ def first_line(fd, seconds):
     return line.decode(errors="replace")
 
 
+PR_SET_PDEATHSIG = 1
+
+
+def dies_with_parent(parent):
+    """In the child before exec: killed when the test script ends, however
+    it ends (an exception, killed at CTest's timeout), so no server is left
+    running; a script that ended before the request is seen by getppid."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0) != 0 or os.getppid() != parent:
+        os._exit(127)
+
+
 class Server:
     def __init__(self, program, source, extra=()):
         self.folder = tempfile.mkdtemp(prefix="zorvalen-browser-")
         for name in ("analisis.len", "analisis.hlp", "analisis.tut"):
             shutil.copy(os.path.join(source, "data", name), self.folder)
         self.log = open(os.path.join(self.folder, "serve.log"), "wb")
+        parent = os.getpid()
         self.process = subprocess.Popen(
             [program, "serve", "--port", "0", "--lexicon", "analisis.len",
              "--folder", os.path.join(self.folder, "sessions"), *extra],
-            cwd=self.folder, stdout=subprocess.PIPE, stderr=self.log)
+            cwd=self.folder, stdout=subprocess.PIPE, stderr=self.log,
+            preexec_fn=lambda: dies_with_parent(parent))
+        # Ended at the script's end too, when a failure skips close().
+        atexit.register(self.close)
         line = first_line(self.process.stdout.fileno(), DEADLINE)
         found = re.search(r"http://127\.0\.0\.1:(\d+)/", line)
         if not found:
+            self.close()
             raise RuntimeError("the server did not start: " + line)
         self.url = found.group(0)
 
     def close(self):
+        if self.process.returncode is not None:
+            return
         self.process.send_signal(signal.SIGTERM)
         try:
             self.process.wait(timeout=DEADLINE)

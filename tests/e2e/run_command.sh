@@ -12,8 +12,17 @@ printf '#!/usr/bin/env bash\nZORVALEN_HOME="%s" exec bash "%s/scripts/run.sh"\n'
 chmod +x "$launcher"
 zv_binary=$launcher
 
+# run.sh builds before it starts the program (the first build takes
+# minutes), and then becomes it: the long wait is for the build alone, and
+# the screen has the usual bound once the program runs.
+built=$zv_source/build-release/zorvalen
+runs_the_build() {
+  [ ! -s "$zv_aux/status" ] || fail "run.sh ended before it started the program"
+  [ "$(readlink "/proc/$(program_pid)/exe")" = "$(readlink -f "$built")" ]
+}
 start_program 80 25 tmux-256color
-wait_for VOCABULARI 300
+wait_until 300 "run.sh did not build and start $built" runs_the_build
+wait_for VOCABULARI
 for name in analisis.len analisis.hlp analisis.tut; do
   cmp -s "$home/$name" "$zv_source/data/$name" || fail "$name was not copied into the working folder"
 done
@@ -42,7 +51,8 @@ exit_confirmed
 # A changed lexicon stays as the user left it.
 printf 'sust("gat")\r\n' >"$home/analisis.len"
 start_program 80 25 tmux-256color
-wait_for VOCABULARI 120
+wait_until 120 "run.sh did not start $built" runs_the_build
+wait_for VOCABULARI
 [ "$(od -c <"$home/analisis.len")" = "$(printf 'sust("gat")\r\n' | od -c)" ] ||
   fail "the run command overwrote a changed lexicon"
 keys Escape

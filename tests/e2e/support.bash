@@ -15,9 +15,34 @@ fail() {
   echo "FAIL ($zv_test): $*" >&2
   if [ -n "${zv_tmux_started:-}" ]; then
     echo "--- screen at the failure ---" >&2
-    screen_text >&2 || true
+    screen_text >&2 || echo "(tmux gave no screen)" >&2
   fi
   exit 1
+}
+
+# Every wait below ends at a deadline in time, not after a number of tries,
+# so that screen reads that turn slow (a program that floods its terminal)
+# cannot stretch it; and every tmux command has a bound of its own. A
+# sanitized build, several times slower, scales them all by
+# ZV_TEST_TIME_FACTOR (a whole number; CTest sets it for such builds).
+zv_time_factor=${ZV_TEST_TIME_FACTOR:-1}
+[[ "$zv_time_factor" =~ ^[1-9][0-9]*$ ]] || zv_time_factor=1
+
+zv_now_ms() {
+  local micro=${EPOCHREALTIME//[!0-9]/}
+  echo $((10#$micro / 1000))
+}
+
+# wait_until SECONDS WHAT COMMAND...: until COMMAND succeeds, for at most
+# SECONDS (scaled); past that the test fails with "WHAT" and the screen.
+wait_until() {
+  local limit=$1 what=$2
+  shift 2
+  local end=$(($(zv_now_ms) + limit * zv_time_factor * 1000))
+  until "$@"; do
+    (($(zv_now_ms) < end)) || fail "$what within $((limit * zv_time_factor))s"
+    sleep 0.05
+  done
 }
 
 command -v tmux >/dev/null 2>&1 || fail "tmux is not installed"
@@ -30,10 +55,31 @@ mkdir -p "$zv_work" "$zv_aux"
 zv_socket=zv-e2e-$$
 export LC_ALL=C.UTF-8
 
-zv_tmux() { tmux -L "$zv_socket" -f "$zv_aux/tmux.conf" "$@"; }
+zv_tmux() {
+  timeout -k 2 $((10 * zv_time_factor)) tmux -L "$zv_socket" -f "$zv_aux/tmux.conf" "$@"
+}
+
+# Whether the process PID is this run's: the wrapper and the program carry
+# ZV_E2E_RUN in their environment, so that a number that an ended process
+# left and another process took is never hit.
+ours() { tr '\0' '\n' <"/proc/$1/environ" 2>/dev/null | grep -qxF "ZV_E2E_RUN=$zv_tmp"; }
+
+# Ends the wrapper and the program, whatever state they are in: a program
+# that ignores SIGHUP (or is stuck) outlives the tmux server, and so would
+# the wrapper's last sleep. The pane's shell leads a process group of its
+# own, which holds them both.
+end_processes() {
+  local pid
+  for pid in "$(cat "$zv_aux/wrapper.pid" 2>/dev/null)" "$(cat "$zv_aux/pid" 2>/dev/null)"; do
+    [ -n "$pid" ] && ours "$pid" || continue
+    kill -KILL -- "-$pid" 2>/dev/null
+    kill -KILL "$pid" 2>/dev/null
+  done
+  zv_tmux kill-server >/dev/null 2>&1
+}
 
 cleanup() {
-  zv_tmux kill-server >/dev/null 2>&1
+  end_processes
   rm -rf "$zv_tmp"
 }
 trap cleanup EXIT
@@ -45,8 +91,9 @@ trap cleanup EXIT
 start_program() {
   local width=$1 height=$2 term=$3
   shift 3
-  rm -f "$zv_aux/status" "$zv_aux/pid" "$zv_aux/stty.before" "$zv_aux/stty.after"
-  zv_tmux kill-server >/dev/null 2>&1
+  end_processes
+  rm -f "$zv_aux/status" "$zv_aux/pid" "$zv_aux/wrapper.pid" "$zv_aux/stty.before" \
+    "$zv_aux/stty.after"
   cat >"$zv_aux/tmux.conf" <<EOF
 set -g default-terminal "$term"
 set -g status off
@@ -54,6 +101,7 @@ set -g escape-time 10
 set -g remain-on-exit on
 EOF
   cat >"$zv_aux/wrapper.sh" <<EOF
+echo \$\$ >"$zv_aux/wrapper.pid"
 ulimit -c 0
 printf 'ZV-E2E-BEFORE\n'
 stty -g >"$zv_aux/stty.before"
@@ -66,7 +114,7 @@ mv "$zv_aux/status.tmp" "$zv_aux/status"
 exec sleep 600
 EOF
   zv_tmux new-session -d -s zv -x "$width" -y "$height" -c "$zv_work" \
-    "bash $zv_aux/wrapper.sh" || fail "tmux could not start a session"
+    "env ZV_E2E_RUN=$zv_tmp bash $zv_aux/wrapper.sh" || fail "tmux could not start a session"
   zv_tmux_started=1
 }
 
@@ -76,16 +124,13 @@ screen_colours() { zv_tmux capture-pane -p -e -t zv; }
 # word-wraps can be found whole.
 screen_flat() { screen_text | tr '\n' ' ' | tr -s ' '; }
 
+# shows SCREEN TEXT: whether TEXT is in what the function SCREEN prints.
+shows() { "$1" | grep -qF -- "$2"; }
+hidden() { ! shows "$@"; }
+
 # wait_on SCREEN TEXT [SECONDS]: until TEXT shows in what the function
 # SCREEN prints.
-wait_on() {
-  local screen=$1 text=$2 limit=${3:-10} tries
-  for ((tries = 0; tries < limit * 20; tries++)); do
-    "$screen" | grep -qF -- "$text" && return 0
-    sleep 0.05
-  done
-  fail "\"$text\" did not show within ${limit}s"
-}
+wait_on() { wait_until "${3:-10}" "\"$2\" did not show" shows "$1" "$2"; }
 
 # wait_for TEXT [SECONDS]: until TEXT shows on the screen.
 wait_for() { wait_on screen_text "$@"; }
@@ -94,26 +139,12 @@ wait_for() { wait_on screen_text "$@"; }
 wait_for_flat() { wait_on screen_flat "$@"; }
 
 # wait_gone TEXT [SECONDS]: until TEXT is no longer on the screen.
-wait_gone() {
-  local text=$1 limit=${2:-10} tries
-  for ((tries = 0; tries < limit * 20; tries++)); do
-    screen_text | grep -qF -- "$text" || return 0
-    sleep 0.05
-  done
-  fail "\"$text\" still on the screen after ${limit}s"
-}
+wait_gone() { wait_until "${2:-10}" "\"$1\" was still on the screen" hidden screen_text "$1"; }
 
 # wait_exit [SECONDS]: until the program has ended; prints its status.
 wait_exit() {
-  local limit=${1:-10} tries
-  for ((tries = 0; tries < limit * 20; tries++)); do
-    if [ -s "$zv_aux/status" ]; then
-      cat "$zv_aux/status"
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "the program did not end within ${limit}s"
+  wait_until "${1:-10}" "the program did not end" test -s "$zv_aux/status"
+  cat "$zv_aux/status"
 }
 
 # exit_confirmed [WHAT]: Esc at the main menu, "s" to the question, and the
@@ -128,22 +159,12 @@ exit_confirmed() {
 }
 
 # wait_size WIDTH HEIGHT: until the pane has that size.
-wait_size() {
-  local tries
-  for ((tries = 0; tries < 200; tries++)); do
-    [ "$(zv_tmux display -p -t zv '#{pane_width}x#{pane_height}')" = "$1x$2" ] && return 0
-    sleep 0.05
-  done
-  fail "the pane did not become $1 x $2"
-}
+pane_size_is() { [ "$(zv_tmux display -p -t zv '#{pane_width}x#{pane_height}')" = "$1" ]; }
+wait_size() { wait_until 10 "the pane did not become $1 x $2" pane_size_is "$1x$2"; }
 
 program_pid() {
-  local tries
-  for ((tries = 0; tries < 200; tries++)); do
-    [ -s "$zv_aux/pid" ] && { cat "$zv_aux/pid"; return 0; }
-    sleep 0.05
-  done
-  fail "the program's process id was not recorded"
+  wait_until 10 "the program's process id was not recorded" test -s "$zv_aux/pid"
+  cat "$zv_aux/pid"
 }
 
 keys() { zv_tmux send-keys -t zv "$@"; }

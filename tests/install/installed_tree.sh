@@ -9,18 +9,29 @@ set -euo pipefail
 build=$1
 version=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+server_pid=""  # the server that serves() runs, while it runs
+servers=0      # how many have started, for a fresh output file each
+# A server still running when the script ends (a failed step under set -e)
+# is killed with it.
+trap '[ -z "$server_pid" ] || kill -KILL "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # `PROGRAM serve` on a free loopback port with the lexicon LEXICON: it
-# starts, answers the health request and ends cleanly on SIGTERM.
+# starts, answers the health request and ends cleanly on SIGTERM. Each
+# server writes to a file of its own, made empty before it starts: the
+# address read there is this server's, never one that an earlier server
+# left in a file that the new one has not truncated yet.
 serves() {
-  local program=$1 lexicon=$2 out=$work/serve.out log=$work/serve.log port="" answer="" status=0
+  servers=$((servers + 1))
+  local program=$1 lexicon=$2 out=$work/serve.$servers.out log=$work/serve.$servers.log
+  local port="" answer="" status=0
+  : >"$out"
   "$program" serve --port 0 --lexicon "$lexicon" --folder "$work/sessions" >"$out" 2>"$log" &
-  local pid=$!
-  for ((i = 0; i < 200; i++)); do
+  server_pid=$!
+  local pid=$server_pid end=$((SECONDS + 20))
+  for (( ; ; )); do
     port=$(sed -n 's|^ZORVALEN: http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$out")
-    [ -z "$port" ] && kill -0 "$pid" 2>/dev/null || break
+    [ -z "$port" ] && kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$end" ] || break
     sleep 0.1
   done
   if [ -n "$port" ]; then
@@ -30,6 +41,7 @@ serves() {
   fi
   kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" || status=$?
+  server_pid=""
   [ -n "$port" ] || fail "$program serve did not start: $(cat "$log")"
   grep -qF '"status":"ok"' <<<"$answer" || fail "$program serve did not answer /api/health: $answer"
   [ "$status" = 0 ] || fail "$program serve ended with status $status on SIGTERM"

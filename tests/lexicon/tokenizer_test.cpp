@@ -83,6 +83,81 @@ INSTANTIATE_TEST_SUITE_P(
         split_case{"ShortPoint", "7.0.1", {"7.0", ".", "1"}, {}}),
     [](const ::testing::TestParamInfo<split_case>& p) { return std::string(p.param.name); });
 
+// What the tokenizer makes of every byte, in ranges whose ends are the
+// ends of the letter table: a blank separates, a letter starts a word and
+// goes on in one, a digit starts a number and goes on in a word, any
+// other byte is a token of its own. Code page 437 letters: A-Z, a-z,
+// 0x81-0x9B (ü to ¢; the capital Ç, 0x80, is none), 0x9D-0xA7, 0xA9 and
+// 0xAA.
+enum class sort { blank, digit, letter, other };
+
+struct byte_range {
+  int first, last;
+  sort what;
+};
+
+const std::vector<byte_range> byte_sorts = {
+    {0x00, 0x08, sort::other},  {0x09, 0x0D, sort::blank},  {0x0E, 0x1F, sort::other},
+    {0x20, 0x20, sort::blank},  {0x21, 0x2F, sort::other},  {0x30, 0x39, sort::digit},
+    {0x3A, 0x40, sort::other},  {0x41, 0x5A, sort::letter}, {0x5B, 0x60, sort::other},
+    {0x61, 0x7A, sort::letter}, {0x7B, 0x80, sort::other},  {0x81, 0x9B, sort::letter},
+    {0x9C, 0x9C, sort::other},  {0x9D, 0xA7, sort::letter}, {0xA8, 0xA8, sort::other},
+    {0xA9, 0xAA, sort::letter}, {0xAB, 0xFF, sort::other},
+};
+
+// The sort of a byte as the tokens show it.
+sort sort_shown(char b) {
+  const std::string first = std::string(1, b) + "a", after = std::string("a") + b;
+  const auto starting = front_token(first), following = front_token(after);
+  if (!starting || !following) return sort::other;  // never: "a" is a token
+  if (starting->token == "a") return sort::blank;
+  if (starting->token.size() == 2) return sort::letter;
+  // Underscores go on in a word too, but start none.
+  if (following->token.size() == 2 && b != '_') return sort::digit;
+  return sort::other;
+}
+
+const char* name_of(sort s) {
+  switch (s) {
+    case sort::blank:
+      return "blank";
+    case sort::digit:
+      return "digit";
+    case sort::letter:
+      return "letter";
+    case sort::other:
+      return "other";
+  }
+  return "?";
+}
+
+TEST(ByteSorts, EveryByteUpToTheEndsOfTheLetterTable) {
+  int next = 0;
+  for (const byte_range& r : byte_sorts) {
+    ASSERT_EQ(r.first, next) << "the ranges cover every byte once";
+    next = r.last + 1;
+    for (int b = r.first; b <= r.last; ++b) {
+      const char byte = static_cast<char>(b);
+      EXPECT_STREQ(name_of(sort_shown(byte)), name_of(r.what))
+          << "byte 0x" << std::hex << b << " (" << cp437_to_utf8(std::string(1, byte), true) << ")";
+      EXPECT_EQ(is_mark_token(std::string(1, byte)), r.what == sort::other)
+          << "byte 0x" << std::hex << b;
+    }
+  }
+  EXPECT_EQ(next, 256);
+  // A word of the letters at the table's ends, and a word cut at the bytes
+  // just outside them.
+  EXPECT_EQ(split_words("\x41\x5A\x61\x7A\x81\x9B\x9D\xA7\xA9\xAA").words,
+            std::vector<std::string>{"\x41\x5A\x61\x7A\x81\x9B\x9D\xA7\xA9\xAA"});
+  EXPECT_EQ(split_words("a\x80"
+                        "b\x9C"
+                        "c\xA8"
+                        "d\xAB"
+                        "e")
+                .words,
+            (std::vector<std::string>{"a", "\x80", "b", "\x9C", "c", "\xA8", "d", "\xAB", "e"}));
+}
+
 TEST(FrontToken, GivesTheRestUnchanged) {
   const auto t = front_token("  el  meu ");
   ASSERT_TRUE(t.has_value());

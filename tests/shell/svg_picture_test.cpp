@@ -93,5 +93,36 @@ TEST(SvgPicture, PartByPartIsTheOneGridPicture) {
   }
 }
 
+// The markup characters of XML in the title, in a heading and in a grid's
+// cells, each as a reference or as itself, as svg_cells writes them.
+TEST(SvgPicture, EveryMarkupCharacterInTheTitleTheHeadingsAndTheCells) {
+  struct markup_case {
+    char character;
+    const char* written;
+  };
+  const std::vector<markup_case> markup = {
+      {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "\""}, {'\'', "'"}};
+  std::string title, title_written, heading;
+  grid_canvas grid(1, static_cast<int>(markup.size()));
+  for (std::size_t k = 0; k < markup.size(); ++k) {
+    title += std::string("x") + markup[k].character;
+    title_written += std::string("x") + markup[k].written;
+    heading += markup[k].character;
+    grid.at(0, static_cast<int>(k)).character = static_cast<uint8_t>(markup[k].character);
+  }
+  const std::string svg = written({{heading, &grid}}, title);
+  EXPECT_NE(svg.find("<title>" + title_written + "</title>\n"), std::string::npos) << svg;
+  // Row 0 is the heading, row 1 the grid's.
+  for (const int row : {0, 1})
+    for (std::size_t k = 0; k < markup.size(); ++k) {
+      const std::string text =
+          "<text x=\"" + std::to_string(9 * k) + "\" y=\"" + std::to_string(18 * row + 14) +
+          "\" fill=\"#aaaaaa\" textLength=\"9\">" + markup[k].written + "</text>\n";
+      EXPECT_NE(svg.find(text), std::string::npos)
+          << "'" << markup[k].character << "' on row " << row << "\n"
+          << svg;
+    }
+}
+
 }  // namespace
 }  // namespace zv

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,7 +29,11 @@ std::string read_back(int fd) {
   return text;
 }
 
-[[noreturn]] void child(const process_setup& setup, int input, int out, int err) {
+[[noreturn]] void child(const process_setup& setup, pid_t test_program, int input, int out,
+                        int err) {
+  // Killed with the test program, however that ends: no process of a test
+  // outlives it (getppid sees a parent that ended before the request).
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != test_program) ::_exit(127);
   ::dup2(out, STDOUT_FILENO);
   ::dup2(err, STDERR_FILENO);
   switch (setup.in) {
@@ -69,9 +74,10 @@ program_process::program_process(const process_setup& setup) {
   int pipe_ends[2] = {-1, -1};
   if (setup.in == process_setup::input::pipe && ::pipe2(pipe_ends, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
+  const pid_t test_program = ::getpid();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) child(setup, pipe_ends[0], out_, err_);
+  if (pid_ == 0) child(setup, test_program, pipe_ends[0], out_, err_);
   if (pipe_ends[0] >= 0) ::close(pipe_ends[0]);
   input_ = pipe_ends[1];
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,8 +29,14 @@ served_program::served_program(const std::string& program, const std::filesystem
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string folder_text = folder.string(), log_text = log_path_.string();
+  const pid_t test_program = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    // The server dies with the test program, however that ends (a failed
+    // ASSERT, an exception, killed at ctest's timeout): none is left
+    // running. A parent that ended before the request was made is seen
+    // by getppid.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test_program) _exit(127);
     const int log = open(log_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (log < 0 || dup2(out[1], STDOUT_FILENO) < 0 || dup2(log, STDERR_FILENO) < 0 ||
         chdir(folder_text.c_str()) != 0)

@@ -1,7 +1,10 @@
 #pragma once
 // `zorvalen serve` run as a child process for tests, on a free port (of
 // 127.0.0.1 unless ARGS give a --host), with its access log kept in a
-// file. The destructor ends it with SIGTERM (SIGKILL after a bounded wait).
+// file. The destructor ends it with SIGTERM (SIGKILL after a bounded wait);
+// a test program that ends without it (killed, aborted) takes the server
+// with it: the child is killed when the thread that started it ends, so a
+// served_program lives in the thread that makes it.
 #include <sys/types.h>
 
 #include <chrono>
