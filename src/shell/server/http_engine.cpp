@@ -171,6 +171,10 @@ http_engine::http_engine(http_limits limits, http_handlers handlers)
 
 http_engine::~http_engine() {
   {
+    std::lock_guard lock(counts_->mutex);
+    std::erase(counts_->engines, this);
+  }
+  {
     std::lock_guard lock(jobs_mutex_);
     jobs_closed_ = true;
   }
@@ -228,7 +232,16 @@ bool http_engine::share_listener(const http_engine& bound) {
   if (listener_ >= 0) ::close(listener_);
   listener_ = fcntl(bound.listener_, F_DUPFD_CLOEXEC, 0);
   // The bounds on connections hold for all the engines together.
+  {
+    std::lock_guard lock(counts_->mutex);
+    std::erase(counts_->engines, this);
+  }
   counts_ = bound.counts_;
+  {
+    std::lock_guard lock(counts_->mutex);
+    if (counts_->engines.empty()) counts_->engines.push_back(const_cast<http_engine*>(&bound));
+    counts_->engines.push_back(this);
+  }
   shared_listener_ = bound.shared_listener_ = true;
   return listener_ >= 0;
 }
@@ -543,13 +556,47 @@ bool http_engine::make_room_for(const std::string& client) {
     if (!client_full && !all_full) return true;
     if (!client_full) return make_room_for("");
   }
+  if (close_oldest_waiting(client)) return true;
+  // None here: another engine that shares the bounds may hold the client's
+  // waiting connections. Each is asked to close its oldest while the bound
+  // is still passed; the new connection comes in meanwhile, a few over the
+  // bound at most, never more than one an engine.
+  std::vector<http_engine*> others;
+  {
+    std::lock_guard lock(counts_->mutex);
+    const int over = for_any ? counts_->total - limits_.max_connections
+                             : counts_->per_client[client] - limits_.max_per_client;
+    if (over >= static_cast<int>(counts_->engines.size())) return false;
+    for (http_engine* e : counts_->engines)
+      if (e != this) others.push_back(e);
+  }
+  if (others.empty()) return false;
+  for (http_engine* e : others) e->post([e, client] { e->close_one_if_over(client); });
+  return true;
+}
+
+// The oldest connection (of `client`, or of any when "") that is only
+// reading or idle, closed; false when there is none.
+bool http_engine::close_oldest_waiting(const std::string& client) {
   for (const auto& [id, c] : by_id_) {
-    if (!for_any && c->client != client) continue;
+    if (!client.empty() && c->client != client) continue;
     if (c->now == connection::phase::busy || c->now == connection::phase::writing) continue;
     close_connection(id);
     return true;
   }
   return false;
+}
+
+void http_engine::close_one_if_over(const std::string& client) {
+  {
+    std::lock_guard lock(counts_->mutex);
+    const auto mine = counts_->per_client.find(client);
+    const bool over =
+        client.empty() ? counts_->total > limits_.max_connections
+                       : mine != counts_->per_client.end() && mine->second > limits_.max_per_client;
+    if (!over) return;
+  }
+  close_oldest_waiting(client);
 }
 
 void http_engine::close_connection(std::uint64_t id) {

@@ -141,6 +141,8 @@ class http_engine {
   void close_connection(std::uint64_t id);
   void update_interest(connection& c);
   bool make_room_for(const std::string& client);
+  bool close_oldest_waiting(const std::string& client);
+  void close_one_if_over(const std::string& client);
   void check_deadlines();
   void run_posted();
   void flush_started();
@@ -167,6 +169,7 @@ class http_engine {
     std::mutex mutex;
     std::map<std::string, int> per_client;
     int total = 0;
+    std::vector<http_engine*> engines;  // those that share the counts
   };
   std::shared_ptr<connection_counts> counts_ = std::make_shared<connection_counts>();
   std::vector<std::uint64_t> to_flush_;  // connections whose answers have just begun
