@@ -124,6 +124,7 @@ struct http_engine::connection {
   std::string client;
   phase now = phase::idle;
   clock_type::time_point deadline;
+  clock_type::time_point accepted;
   std::string in;
   std::size_t searched = 0;  // bytes of `in` searched for the head's end
   http_request request;
@@ -498,7 +499,7 @@ void http_engine::accept_all() {
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno == EMFILE || errno == ENFILE) {
-        if (make_room_for("")) continue;
+        if (close_oldest_waiting("", clock_type::time_point::max())) continue;
         // No descriptor and none to free: the listener waits for a
         // connection to close instead of waking the loop again and again.
         epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
@@ -511,75 +512,110 @@ void http_engine::accept_all() {
       ::close(fd);
       continue;
     }
-    const int yes = 1;
-    // An answer may go out in more than one write; without this each waits
-    // for the client's delayed acknowledgement.
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    auto c = std::make_unique<connection>();
-    c->fd = fd;
-    c->id = next_connection_++;
-    c->client = client;
-    c->deadline = clock_type::now() + limits_.idle_time;
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.u64 = c->id;
-    if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) {
-      ::close(fd);
-      continue;
-    }
-    c->events = EPOLLIN;
-    c->target->fd = fd;
+    // The connection goes to the engine that holds the fewest, so that the
+    // engines' threads share the clients evenly.
+    http_engine* target = this;
     {
       std::lock_guard lock(counts_->mutex);
-      ++counts_->per_client[client];
-      ++counts_->total;
+      for (http_engine* e : counts_->engines)
+        if (e->live_.load(std::memory_order_relaxed) <
+            target->live_.load(std::memory_order_relaxed))
+          target = e;
+      target->live_.fetch_add(1, std::memory_order_relaxed);
     }
-    by_id_[c->id] = c.get();
-    if (slots_.size() <= static_cast<std::size_t>(fd)) slots_.resize(fd + 1);
-    slots_[fd] = std::move(c);
+    if (target == this)
+      adopt(fd, client);
+    else
+      target->post([target, fd, client] { target->adopt(fd, client); });
   }
 }
 
-// At a bound (of the client's connections, or of all, or of descriptors;
-// "" asks for any client's), the oldest connection that is only reading
-// makes room for the new one: slow or idle clients cannot keep others out.
-bool http_engine::make_room_for(const std::string& client) {
-  const bool for_any = client.empty();
-  if (!for_any) {
-    bool client_full = false, all_full = false;
-    {
-      std::lock_guard lock(counts_->mutex);
-      const auto mine = counts_->per_client.find(client);
-      client_full = mine != counts_->per_client.end() && mine->second >= limits_.max_per_client;
-      all_full = counts_->total >= limits_.max_connections;
-    }
-    if (!client_full && !all_full) return true;
-    if (!client_full) return make_room_for("");
+void http_engine::adopt(int fd, const std::string& client) {
+  const int yes = 1;
+  // An answer may go out in more than one write; without this each waits
+  // for the client's delayed acknowledgement.
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  auto c = std::make_unique<connection>();
+  c->fd = fd;
+  c->id = next_connection_++;
+  c->client = client;
+  c->accepted = clock_type::now();
+  c->deadline = c->accepted + limits_.idle_time;
+  epoll_event e{};
+  e.events = EPOLLIN;
+  e.data.u64 = c->id;
+  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) {
+    ::close(fd);
+    live_.fetch_sub(1, std::memory_order_relaxed);
+    std::lock_guard lock(counts_->mutex);
+    --counts_->total;
+    if (const auto n = counts_->per_client.find(client);
+        n != counts_->per_client.end() && --n->second == 0)
+      counts_->per_client.erase(n);
+    return;
   }
-  if (close_oldest_waiting(client)) return true;
-  // None here: another engine that shares the bounds may hold the client's
-  // waiting connections. Each is asked to close its oldest while the bound
-  // is still passed; the new connection comes in meanwhile, a few over the
-  // bound at most, never more than one an engine.
+  c->events = EPOLLIN;
+  c->target->fd = fd;
+  by_id_[c->id] = c.get();
+  if (slots_.size() <= static_cast<std::size_t>(fd)) slots_.resize(fd + 1);
+  slots_[fd] = std::move(c);
+}
+
+// At a bound (of the client's connections, or of all), the oldest
+// connection that is only reading makes room for the new one: slow or idle
+// clients cannot keep others out. True when the new one may come in, and
+// then it is counted.
+bool http_engine::make_room_for(const std::string& client) {
+  const auto count_it = [&] {  // under counts_->mutex
+    ++counts_->per_client[client];
+    ++counts_->total;
+  };
+  bool client_full = false;
+  {
+    std::lock_guard lock(counts_->mutex);
+    const auto mine = counts_->per_client.find(client);
+    client_full = mine != counts_->per_client.end() && mine->second >= limits_.max_per_client;
+    if (!client_full && counts_->total < limits_.max_connections) {
+      count_it();
+      return true;
+    }
+  }
+  // At the client's bound its own connections make room; at the bound of
+  // all, anyone's.
+  const std::string whose = client_full ? client : std::string();
+  if (close_oldest_waiting(whose, clock_type::time_point::max())) {
+    std::lock_guard lock(counts_->mutex);
+    count_it();
+    return true;
+  }
+  // None here: another engine that shares the bounds may hold them. Each is
+  // asked to close its oldest while the bound is still passed; the new
+  // connection, counted first, comes in meanwhile: a few over the bound at
+  // most, never more than one an engine.
   std::vector<http_engine*> others;
   {
     std::lock_guard lock(counts_->mutex);
-    const int over = for_any ? counts_->total - limits_.max_connections
-                             : counts_->per_client[client] - limits_.max_per_client;
-    if (over >= static_cast<int>(counts_->engines.size())) return false;
+    const int over = client_full ? counts_->per_client[client] - limits_.max_per_client
+                                 : counts_->total - limits_.max_connections;
+    if (counts_->engines.size() < 2 || over + 1 >= static_cast<int>(counts_->engines.size()))
+      return false;
     for (http_engine* e : counts_->engines)
       if (e != this) others.push_back(e);
+    count_it();
   }
-  if (others.empty()) return false;
-  for (http_engine* e : others) e->post([e, client] { e->close_one_if_over(client); });
+  // Only a connection that was there already may go: not one that came
+  // to that engine since, with its request perhaps not yet read.
+  const clock_type::time_point asked = clock_type::now();
+  for (http_engine* e : others) e->post([e, whose, asked] { e->close_one_if_over(whose, asked); });
   return true;
 }
 
-// The oldest connection (of `client`, or of any when "") that is only
-// reading or idle, closed; false when there is none.
-bool http_engine::close_oldest_waiting(const std::string& client) {
+// The oldest connection (of `client`, or of any when "") accepted before
+// `before` that is only reading or idle, closed; false when there is none.
+bool http_engine::close_oldest_waiting(const std::string& client, clock_type::time_point before) {
   for (const auto& [id, c] : by_id_) {
     if (!client.empty() && c->client != client) continue;
+    if (c->accepted >= before) continue;
     if (c->now == connection::phase::busy || c->now == connection::phase::writing) continue;
     close_connection(id);
     return true;
@@ -587,7 +623,7 @@ bool http_engine::close_oldest_waiting(const std::string& client) {
   return false;
 }
 
-void http_engine::close_one_if_over(const std::string& client) {
+void http_engine::close_one_if_over(const std::string& client, clock_type::time_point before) {
   {
     std::lock_guard lock(counts_->mutex);
     const auto mine = counts_->per_client.find(client);
@@ -596,7 +632,7 @@ void http_engine::close_one_if_over(const std::string& client) {
                        : mine != counts_->per_client.end() && mine->second > limits_.max_per_client;
     if (!over) return;
   }
-  close_oldest_waiting(client);
+  close_oldest_waiting(client, before);
 }
 
 void http_engine::close_connection(std::uint64_t id) {
@@ -604,6 +640,7 @@ void http_engine::close_connection(std::uint64_t id) {
   if (found == by_id_.end()) return;
   connection* c = found->second;
   by_id_.erase(found);
+  live_.fetch_sub(1, std::memory_order_relaxed);
   {
     std::lock_guard lock(counts_->mutex);
     --counts_->total;

@@ -132,6 +132,7 @@ class http_engine {
   void answer_composed(connection& c, std::string bytes, std::size_t sent, int status,
                        bool close_after);
   void accept_all();
+  void adopt(int fd, const std::string& client);
   void on_readable(connection& c);
   void on_writable(connection& c);
   void advance(connection& c);
@@ -141,8 +142,8 @@ class http_engine {
   void close_connection(std::uint64_t id);
   void update_interest(connection& c);
   bool make_room_for(const std::string& client);
-  bool close_oldest_waiting(const std::string& client);
-  void close_one_if_over(const std::string& client);
+  bool close_oldest_waiting(const std::string& client, clock_type::time_point before);
+  void close_one_if_over(const std::string& client, clock_type::time_point before);
   void check_deadlines();
   void run_posted();
   void flush_started();
@@ -173,6 +174,7 @@ class http_engine {
   };
   std::shared_ptr<connection_counts> counts_ = std::make_shared<connection_counts>();
   std::vector<std::uint64_t> to_flush_;  // connections whose answers have just begun
+  std::atomic<int> live_{0};             // connections held, and given to it by another engine
 
   std::mutex jobs_mutex_;
   std::condition_variable jobs_ready_;

@@ -256,6 +256,7 @@ bool web_server::listen() {
     });
   const bool served = engines_.front()->run();
   for (auto& t : others) t.join();
+  write_log();  // what the last rounds left
   return served && all_served;
 }
 
@@ -511,13 +512,22 @@ void web_server::log(const http_request& request, int status, long micros) {
 
 // The lines of one round of the event loop go out in one write.
 void web_server::write_log() {
-  std::lock_guard lock(log_mutex_);
-  if (log_buffer_.empty()) return;
+  // The lines are taken under the lock that requests append under, and
+  // written under another, so that no request waits for the write; an
+  // engine that finds another writing leaves its lines to that one's next
+  // round (or to the last write, when the server ends).
+  std::unique_lock writing(log_write_mutex_, std::try_to_lock);
+  if (!writing.owns_lock()) return;
+  {
+    std::lock_guard lock(log_mutex_);
+    if (log_buffer_.empty()) return;
+    log_buffer_.swap(log_writing_);
+  }
   if (log_ != nullptr) {
-    std::fwrite(log_buffer_.data(), 1, log_buffer_.size(), log_);
+    std::fwrite(log_writing_.data(), 1, log_writing_.size(), log_);
     std::fflush(log_);
   }
-  log_buffer_.clear();
+  log_writing_.clear();
 }
 
 }  // namespace zv

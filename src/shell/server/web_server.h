@@ -88,6 +88,8 @@ class web_server {
   bool own_log_ = false;
   std::mutex log_mutex_;
   std::string log_buffer_;  // the lines not yet written
+  std::mutex log_write_mutex_;
+  std::string log_writing_;  // the lines being written
   // The long polls kept waiting, by their reply's key; only the first
   // engine's event thread touches them.
   std::map<std::uint64_t, waiting_page> waiting_;
