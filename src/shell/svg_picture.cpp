@@ -14,24 +14,6 @@ constexpr int w = svg_cell_width, h = svg_cell_height;
 // The rows are handed on in pieces of about this many bytes.
 constexpr std::size_t flush_size = std::size_t{1} << 16;
 
-void append_escaped(std::string& out, std::string_view utf8) {
-  for (const char ch : utf8) {
-    switch (ch) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      default:
-        out += ch;
-    }
-  }
-}
-
 // One rectangle for each run of cells with the same background (the PC's
 // background has the eight dark colours; the high bit is blinking).
 void append_backgrounds(std::string& out, const std::vector<cell>& cells, int row) {
@@ -57,7 +39,7 @@ void append_characters(std::string& out, const std::vector<cell>& cells, int row
            std::to_string(row * h + 14) + "\" fill=\"" + pc_colour_hex(k.attribute & 15) +
            "\" textLength=\"" + std::to_string(w) + "\">";
     // Control bytes show as the PC's pictures of them, which XML allows.
-    append_escaped(
+    append_xml_escaped(
         out, cp437_to_utf8(std::string_view(reinterpret_cast<const char*>(&k.character), 1), true));
     out += "</text>\n";
   }
@@ -81,7 +63,7 @@ std::string svg_picture::header(std::string_view title) const {
                     "\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"15\">\n";
   if (!title.empty()) {
     out += "<title>";
-    append_escaped(out, cp437_to_utf8(utf8_to_cp437(title), true));
+    append_xml_escaped(out, cp437_to_utf8(utf8_to_cp437(title), true));
     out += "</title>\n";
   }
   return out;

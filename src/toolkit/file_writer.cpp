@@ -36,18 +36,22 @@ file_writer::~file_writer() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void file_writer::write_all(const char* data, std::size_t size) {
+void write_whole(int fd, const char* data, std::size_t size, const std::string& path) {
   while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
+    const ssize_t n = ::write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
     // A write that makes no progress would loop for ever; treat it as full.
     if (n <= 0)
       raise_error(error_code::cannot_write_file,
-                  path_ + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+                  path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
     data += n;
     size -= static_cast<std::size_t>(n);
-    flushed_ += static_cast<std::size_t>(n);
   }
+}
+
+void file_writer::write_all(const char* data, std::size_t size) {
+  write_whole(fd_, data, size, path_);
+  flushed_ += size;
 }
 
 void file_writer::flush() {

@@ -11,6 +11,11 @@
 
 namespace zv {
 
+// Writes all of `data` to `fd`, again after EINTR and short writes; error
+// 1028 with `path` and the cause when a write fails or makes no progress
+// (the disk is full).
+void write_whole(int fd, const char* data, std::size_t size, const std::string& path);
+
 class file_writer {
  public:
   enum class mode { truncate, create_new };

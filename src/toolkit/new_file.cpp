@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/errors.h"
+#include "toolkit/file_writer.h"
 
 namespace zv {
 namespace {
@@ -57,18 +58,7 @@ new_file::~new_file() {
 }
 
 void new_file::flush() {
-  const char* data = buffer_.data();
-  std::size_t size = buffer_.size();
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    // A write that makes no progress would loop for ever: the disk is full.
-    if (n <= 0)
-      raise_error(error_code::cannot_write_file,
-                  path_ + ": " + std::strerror(n < 0 ? errno : ENOSPC));
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  write_whole(fd_, buffer_.data(), buffer_.size(), path_);
   buffer_.clear();
 }
 

@@ -9,7 +9,9 @@ constexpr const char* palette[16] = {
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
 
-void append_escaped(std::string& out, std::string_view utf8) {
+}  // namespace
+
+void append_xml_escaped(std::string& out, std::string_view utf8) {
   for (const char ch : utf8) {
     switch (ch) {
       case '<':
@@ -27,8 +29,6 @@ void append_escaped(std::string& out, std::string_view utf8) {
   }
 }
 
-}  // namespace
-
 const char* pc_colour_hex(int colour) { return palette[colour & 15]; }
 
 std::string svg_of_cells(const grid_canvas& g, std::string_view title) {
@@ -39,7 +39,7 @@ std::string svg_of_cells(const grid_canvas& g, std::string_view title) {
                     "\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"15\">\n";
   if (!title.empty()) {
     out += "<title>";
-    append_escaped(out, cp437_to_utf8(utf8_to_cp437(title), true));
+    append_xml_escaped(out, cp437_to_utf8(utf8_to_cp437(title), true));
     out += "</title>\n";
   }
   // One rectangle for each run of cells with the same background (the PC's
@@ -62,7 +62,7 @@ std::string svg_of_cells(const grid_canvas& g, std::string_view title) {
              "\" fill=\"" + palette[k.attribute & 15] + "\" textLength=\"" + std::to_string(w) +
              "\">";
       // Control bytes show as the PC's pictures of them, which XML allows.
-      append_escaped(
+      append_xml_escaped(
           out,
           cp437_to_utf8(std::string_view(reinterpret_cast<const char*>(&k.character), 1), true));
       out += "</text>\n";

@@ -16,6 +16,9 @@ std::string svg_of_cells(const grid_canvas& cells, std::string_view title = {});
 inline constexpr int svg_cell_width = 9;
 inline constexpr int svg_cell_height = 18;
 
+// `utf8` appended with "<", ">" and "&" as XML writes them in text.
+void append_xml_escaped(std::string& out, std::string_view utf8);
+
 // "#aa0000" for the PC colour 4 (red).
 const char* pc_colour_hex(int colour);
 
