@@ -23,9 +23,9 @@
 #include "lexicon/apertium_import.h"
 #include "lexicon/lexicon.h"
 #include "lexicon/lexicon_file.h"
-#include "shell/analyse_cli.h"
-#include "shell/import_cli.h"
-#include "toolkit/cp437.h"
+#include "cli/analyse_cli.h"
+#include "cli/import_cli.h"
+#include "grid/cp437.h"
 
 namespace zv {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/console.h"
-#include "toolkit/cp437.h"
-#include "toolkit/pc_keys.h"
-#include "toolkit/scripted_terminal.h"
-#include "toolkit/text_editor.h"
-#include "toolkit/text_viewer.h"
+#include "terminal/console.h"
+#include "grid/cp437.h"
+#include "terminal/pc_keys.h"
+#include "terminal/scripted_terminal.h"
+#include "terminal/text_editor.h"
+#include "terminal/text_viewer.h"
 
 namespace zv {
 namespace {

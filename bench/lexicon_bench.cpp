@@ -27,9 +27,9 @@
 
 #include "lexicon/lexicon.h"
 #include "lexicon/lexicon_file.h"
-#include "toolkit/cp437.h"
-#include "toolkit/file_reader.h"
-#include "toolkit/parallel.h"
+#include "grid/cp437.h"
+#include "base/file_reader.h"
+#include "base/parallel.h"
 
 // Every operator new of the program goes through this counter, so that a
 // benchmark can read the live and the peak heap around one operation.

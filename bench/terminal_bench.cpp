@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
-#include "toolkit/ncurses_terminal.h"
-#include "toolkit/pc_keys.h"
-#include "toolkit/scripted_terminal.h"
+#include "screens/app.h"
+#include "terminal/ncurses_terminal.h"
+#include "terminal/pc_keys.h"
+#include "terminal/scripted_terminal.h"
 
 namespace zv {
 namespace {

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "shell/server/http_request.h"
+#include "server/http_request.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "toolkit/cp437.h"
-#include "toolkit/key_decoder.h"
-#include "toolkit/key_reader.h"
-#include "toolkit/pc_keys.h"
-#include "toolkit/terminal_input.h"
-#include "toolkit/terminal_keys.h"
+#include "grid/cp437.h"
+#include "terminal/key_decoder.h"
+#include "terminal/key_reader.h"
+#include "terminal/pc_keys.h"
+#include "terminal/terminal_input.h"
+#include "terminal/terminal_keys.h"
 
 namespace {
 

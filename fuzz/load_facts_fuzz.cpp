@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "lexicon/lexicon_file.h"
-#include "toolkit/cp437.h"
-#include "toolkit/errors.h"
-#include "toolkit/utf8_check.h"
+#include "grid/cp437.h"
+#include "base/errors.h"
+#include "base/utf8_check.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "toolkit/cp437.h"
-#include "toolkit/utf8_check.h"
+#include "grid/cp437.h"
+#include "base/utf8_check.h"
 
 namespace {
 

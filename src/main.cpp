@@ -1,5 +1,5 @@
-#include "shell/command_line.h"
-#include "shell/interactive_main.h"
+#include "cli/command_line.h"
+#include "screens/interactive_main.h"
 
 // Without arguments the program is the interactive analyser; with them it
 // runs one command of the command line.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/canvas.h"
+#include "grid/canvas.h"
 
 namespace zv {
 

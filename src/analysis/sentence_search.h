@@ -9,7 +9,7 @@
 #include "analysis/parse_tree.h"
 #include "analysis/tree_display.h"
 #include "lexicon/lexicon.h"
-#include "toolkit/canvas.h"
+#include "grid/canvas.h"
 
 namespace zv {
 

@@ -9,7 +9,7 @@
 #include "analysis/parse_tree.h"
 #include "analysis/phrase_chain.h"
 #include "lexicon/lexicon.h"
-#include "toolkit/canvas.h"
+#include "grid/canvas.h"
 
 namespace zv {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lexicon/tokenizer.h"
-#include "toolkit/cp437.h"
+#include "grid/cp437.h"
 
 namespace zv {
 namespace {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/big_block.h"
-#include "toolkit/parallel.h"
+#include "base/big_block.h"
+#include "base/parallel.h"
 
 namespace zv {
 namespace {

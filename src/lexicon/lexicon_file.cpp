@@ -10,14 +10,14 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/big_block.h"
-#include "toolkit/cp437.h"
-#include "toolkit/errors.h"
-#include "toolkit/file_reader.h"
-#include "toolkit/file_writer.h"
-#include "toolkit/files.h"
-#include "toolkit/parallel.h"
-#include "toolkit/utf8_check.h"
+#include "base/big_block.h"
+#include "grid/cp437.h"
+#include "base/errors.h"
+#include "base/file_reader.h"
+#include "base/file_writer.h"
+#include "base/files.h"
+#include "base/parallel.h"
+#include "base/utf8_check.h"
 
 namespace zv {
 namespace {

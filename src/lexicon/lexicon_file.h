@@ -11,8 +11,8 @@
 
 #include "lexicon/fact_line.h"
 #include "lexicon/lexicon.h"
-#include "toolkit/errors.h"
-#include "toolkit/files.h"
+#include "base/errors.h"
+#include "base/files.h"
 
 namespace zv {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "toolkit/cp437.h"
+#include "grid/cp437.h"
 
 namespace zv {
 namespace {

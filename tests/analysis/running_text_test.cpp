@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lexicon/lexicon_file.h"
-#include "toolkit/cp437.h"
+#include "grid/cp437.h"
 
 namespace zv {
 namespace {

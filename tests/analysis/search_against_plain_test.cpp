@@ -14,7 +14,7 @@
 #include "support/analysis_fixtures.h"
 #include "support/plain_search.h"
 #include "support/screen_dump.h"
-#include "toolkit/open_canvas.h"
+#include "grid/open_canvas.h"
 
 namespace zv {
 namespace {

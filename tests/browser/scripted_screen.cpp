@@ -9,9 +9,9 @@
 #include <iostream>
 #include <string>
 
-#include "shell/app.h"
-#include "shell/server/web_screen.h"
-#include "toolkit/scripted_terminal.h"
+#include "screens/app.h"
+#include "server/web_screen.h"
+#include "terminal/scripted_terminal.h"
 
 int main(int argc, char** argv) {
   zv::scripted_terminal term;

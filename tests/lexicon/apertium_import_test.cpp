@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "toolkit/cp437.h"
+#include "grid/cp437.h"
 
 namespace zv {
 namespace {

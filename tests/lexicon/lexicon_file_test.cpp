@@ -11,8 +11,8 @@
 
 #include "support/error_of.h"
 #include "support/temp_folder.h"
-#include "toolkit/cp437.h"
-#include "toolkit/errors.h"
+#include "grid/cp437.h"
+#include "base/errors.h"
 
 namespace zv {
 namespace {

@@ -12,7 +12,7 @@
 #include "lexicon/lexicon.h"
 #include "support/address_space.h"
 #include "support/forked_child.h"
-#include "toolkit/big_block.h"
+#include "base/big_block.h"
 
 namespace zv {
 namespace {

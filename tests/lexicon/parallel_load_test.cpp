@@ -18,8 +18,8 @@
 #include "support/address_space.h"
 #include "support/forked_child.h"
 #include "support/temp_folder.h"
-#include "toolkit/cp437.h"
-#include "toolkit/errors.h"
+#include "grid/cp437.h"
+#include "base/errors.h"
 
 namespace zv {
 namespace {

@@ -16,13 +16,13 @@
 #include "lexicon/lexicon.h"
 #include "lexicon/lexicon_file.h"
 #include "lexicon/tokenizer.h"
-#include "toolkit/canvas.h"
-#include "toolkit/console.h"
-#include "toolkit/cp437.h"
-#include "toolkit/files.h"
-#include "toolkit/pc_keys.h"
-#include "toolkit/scripted_terminal.h"
-#include "toolkit/text_viewer.h"
+#include "grid/canvas.h"
+#include "terminal/console.h"
+#include "grid/cp437.h"
+#include "base/files.h"
+#include "terminal/pc_keys.h"
+#include "terminal/scripted_terminal.h"
+#include "terminal/text_viewer.h"
 
 namespace zv {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/cp437.h"
+#include "grid/cp437.h"
 
 namespace zv {
 namespace {

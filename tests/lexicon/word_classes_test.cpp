@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/analysis_fixtures.h"
-#include "toolkit/cp437.h"
+#include "grid/cp437.h"
 
 namespace zv {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "lexicon/lexicon.h"
 #include "lexicon/tokenizer.h"
-#include "toolkit/canvas.h"
+#include "grid/canvas.h"
 
 namespace zv::testing {
 

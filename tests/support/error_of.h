@@ -1,7 +1,7 @@
 #pragma once
 // The number of the run-time error that a call raises, or 0 when it raises
 // none.
-#include "toolkit/errors.h"
+#include "base/errors.h"
 
 namespace zv::testing {
 

@@ -12,7 +12,7 @@
 
 #include "analysis/parse_tree.h"
 #include "lexicon/lexicon.h"
-#include "toolkit/canvas.h"
+#include "grid/canvas.h"
 
 namespace zv::testing {
 

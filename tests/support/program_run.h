@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app.h"
-#include "toolkit/scripted_terminal.h"
+#include "screens/app.h"
+#include "terminal/scripted_terminal.h"
 
 namespace zv::testing {
 

@@ -1,6 +1,6 @@
 #include "support/screen_dump.h"
 
-#include "toolkit/cp437.h"
+#include "grid/cp437.h"
 
 namespace zv::testing {
 namespace {

@@ -3,8 +3,8 @@
 // every row's attributes as hexadecimal digits.
 #include <string>
 
-#include "toolkit/canvas.h"
-#include "toolkit/screen.h"
+#include "grid/canvas.h"
+#include "grid/screen.h"
 
 namespace zv::testing {
 

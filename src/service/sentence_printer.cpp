@@ -1,0 +1,416 @@
+#include "service/sentence_printer.h"
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
+
+#include "analysis/parse_tree.h"
+#include "analysis/readings.h"
+#include "analysis/sentence_search.h"
+#include "analysis/tree_display.h"
+#include "lexicon/tokenizer.h"
+#include "lexicon/word_classes.h"
+#include "service/bounded_canvas.h"
+#include "service/svg_picture.h"
+#include "service/tree_output.h"
+#include "grid/cp437.h"
+
+namespace zv {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// The screen's window, where the screen draws the tree.
+constexpr int window_rows = 23;
+constexpr int window_columns = 78;
+
+std::string trimmed_right(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string dumped(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+struct reading {
+  sentence tree;
+  drawn_node drawn;
+  grid_canvas grid{0, 0};
+};
+
+enum class first_state { not_recognised, drawn, not_drawn };
+
+// The drawings of one sentence's readings, within the bounds. Drawn again
+// (replay) they are the same, and count against no bound a second time.
+class sentence_work {
+ public:
+  sentence_work(const lexicon& lex, const print_options& o, const word_split& split,
+                const std::string& root_label, work_watch& watch)
+      : lex_(lex), options_(o), split_(split), root_label_(root_label), watch_(watch) {}
+
+  // The screen's reading: the search's tree and what it leaves on the canvas.
+  first_state first(reading& r, bool replay) {
+    analysis_outcome outcome;
+    std::optional<grid_canvas> grid = grid_of(replay, [&](canvas& c) {
+      outcome = analyse_words(c, lex_, split_.words, split_.columns, root_label_);
+    });
+    if (!outcome.recognised) return first_state::not_recognised;
+    r.tree = *outcome.tree;
+    r.drawn = *outcome.drawn;
+    if (!grid) return first_state::not_drawn;
+    r.grid = std::move(*grid);
+    return first_state::drawn;
+  }
+
+  // The readings after the first, each drawn and given to `each`, until
+  // `most` readings in all; why a bound stopped them, if one did. A replay
+  // draws `most` readings whatever the bounds.
+  std::optional<std::string> others(const sentence& first_tree, std::size_t most, bool replay,
+                                    const std::function<void(std::size_t, const reading&)>& each) {
+    std::optional<std::string> stopped;
+    if (most <= 1) return stopped;
+    const std::string first_parse = to_quoted_brackets(first_tree);
+    std::size_t count = 1;
+    for_each_drawable_reading(
+        lex_, split_.words, split_.columns,
+        [&](sentence&& s) {
+          if (to_quoted_brackets(s) == first_parse) return false;
+          reading r;
+          r.tree = std::move(s);
+          std::optional<grid_canvas> grid = grid_of(
+              replay, [&](canvas& c) { draw_tree(c, lex_, 4, 0, r.tree, root_label_, &r.drawn); });
+          if (!grid) {
+            stopped = watch_.why_not_drawn();
+            return true;
+          }
+          r.grid = std::move(*grid);
+          each(++count, r);
+          return count >= most;
+        },
+        [&] {
+          if (!replay) stopped = watch_.time_up();
+          return stopped.has_value();
+        });
+    return stopped;
+  }
+
+ private:
+  // What `draw` draws: on the screen's window with --screen, and for
+  // brackets, which need the labelled tree alone (the same on any canvas,
+  // and the window's is the cheapest); on a canvas as large as the tree
+  // otherwise, from row 0 and column 0 (or further left, when the root
+  // label starts left of the window) to the last cell drawn. Nothing when
+  // the drawing would pass the cells that the bounds leave.
+  template <typename Draw>
+  std::optional<grid_canvas> grid_of(bool replay, Draw draw) {
+    const std::uint64_t budget = replay ? UINT64_MAX : watch_.drawing_budget();
+    std::optional<grid_canvas> grid;
+    if (options_.screen || options_.format == output_format::brackets) {
+      grid.emplace(window_rows, window_columns);
+      draw(*grid);
+    } else {
+      bounded_canvas whole(budget);
+      draw(whole);
+      if (whole.overflowed()) return std::nullopt;
+      int left = 0;
+      grid.emplace(whole.grid(left));
+    }
+    const auto cells =
+        static_cast<std::uint64_t>(grid->rows()) * static_cast<std::uint64_t>(grid->columns());
+    if (cells > budget) return std::nullopt;
+    if (!replay) watch_.add_drawing(cells);
+    return grid;
+  }
+
+  const lexicon& lex_;
+  const print_options& options_;
+  const word_split& split_;
+  const std::string& root_label_;
+  work_watch& watch_;
+};
+
+// The printing of one sentence in one format.
+class sentence_output {
+ public:
+  sentence_output(const lexicon& lex, const print_options& o, const sentence_job& job, long number,
+                  output_sink& out, work_watch& watch)
+      : lex_(lex), options_(o), job_(job), number_(number), out_(out), watch_(watch) {}
+
+  // Gives whether the sentence was recognised, and on `err` why it stopped
+  // before all its readings, when it did.
+  bool print(std::ostream& err) {
+    too_long_ = job_.cut;
+    if (!too_long_) {
+      split_ = split_words(job_.line);
+      too_long_ = split_.words.size() > max_sentence_words;
+    }
+    if (too_long_) {
+      write_without_tree();
+      return false;
+    }
+    const std::string root_label = " " + job_.line + " ";
+    sentence_work work(lex_, options_, split_, root_label, watch_);
+    if (options_.format == output_format::svg) return print_picture(work, err);
+
+    reading first;
+    state_ = work.first(first, false);
+    if (state_ == first_state::not_recognised) {
+      write_without_tree();
+      return false;
+    }
+    write_head(first);
+    if (state_ == first_state::not_drawn) {
+      write_tail();
+      err << "zorvalen analyse: sentence " << number_ << ": not drawn: " << watch_.why_not_drawn()
+          << '\n';
+      return true;
+    }
+    write_reading(1, first);
+    const std::optional<std::string> stopped =
+        work.others(first.tree, options_.readings, false,
+                    [this](std::size_t k, const reading& r) { write_reading(k, r); });
+    write_tail();
+    if (stopped) report(err, *stopped);
+    return true;
+  }
+
+ private:
+  void report(std::ostream& err, const std::string& why) const {
+    err << "zorvalen analyse: sentence " << number_ << ": stopped after " << readings_
+        << (readings_ == 1 ? " reading: " : " readings: ") << why << '\n';
+  }
+
+  bool text_like() const {
+    return options_.format == output_format::text || options_.format == output_format::brackets;
+  }
+
+  // An empty line before every sentence but the first, on one output.
+  std::string separator() const { return number_ > 1 && !options_.own_files ? "\n" : ""; }
+
+  std::string listing() const {
+    std::string out;
+    for (const std::string& word : split_.words)
+      out += cp437_to_utf8(word, true) + " : " +
+             trimmed_right(cp437_to_utf8(word_class_label(lex_, word))) + "\n";
+    return out;
+  }
+
+  // A sentence too long, or not recognised.
+  void write_without_tree() {
+    if (text_like()) {
+      std::string out = separator();
+      if (too_long_ && job_.cut) {
+        out += "sentence too long: more than " + std::to_string(max_sentence_bytes) +
+               " bytes (at most " + std::to_string(max_sentence_words) + " words)\n";
+      } else if (too_long_) {
+        out += "sentence too long: " + std::to_string(split_.words.size()) + " words (at most " +
+               std::to_string(max_sentence_words) + ")\n";
+      } else {
+        out += listing() + std::string(not_recognised_message) + "\n";
+      }
+      out_.write(out);
+      return;
+    }
+    if (options_.format == output_format::json_lines) {
+      json j = json_head();
+      j["parse"] = nullptr;
+      j["tree"] = nullptr;
+      j["rows"] = nullptr;
+      if (options_.all) j["readings"] = json::array();
+      out_.write(dumped(j) + "\n");
+      return;
+    }
+    write_one_part(too_long_ ? "sentence too long" : std::string(not_recognised_message));
+  }
+
+  // What comes before the readings: the words, and in json the first
+  // reading's fields.
+  void write_head(const reading& first) {
+    if (text_like()) {
+      out_.write(separator() + listing());
+      return;
+    }
+    json j = json_head();
+    j["parse"] = json_text(to_quoted_brackets(first.tree));
+    j["tree"] = json_of_tree(first.drawn);
+    j["rows"] = state_ == first_state::drawn ? rows_of(first.grid) : json(nullptr);
+    std::string head = dumped(j);
+    if (options_.all) {
+      head.pop_back();  // the closing brace: the readings come inside
+      head += ",\"readings\":[";
+    }
+    out_.write(head);
+  }
+
+  void write_reading(std::size_t k, const reading& r) {
+    readings_ = k;
+    if (options_.format == output_format::json_lines) {
+      if (!options_.all) return;
+      const json one = {{"reading", k},
+                        {"parse", json_text(to_quoted_brackets(r.tree))},
+                        {"tree", json_of_tree(r.drawn)},
+                        {"rows", rows_of(r.grid)}};
+      out_.write((k > 1 ? "," : "") + dumped(one));
+      return;
+    }
+    const std::string heading = options_.all ? "reading " + std::to_string(k) + ":" : "";
+    if (options_.format == output_format::text) {
+      out_.write("\n" + (options_.all ? heading + "\n" : "") +
+                 canvas_text(r.grid, options_.colour));
+    } else {
+      out_.write((options_.all ? heading + " " : "") + bracket_tree(r.drawn) + "\n");
+    }
+  }
+
+  void write_tail() {
+    if (options_.format != output_format::json_lines) return;
+    out_.write(options_.all ? "]}\n" : "\n");
+  }
+
+  json json_head() const {
+    json j;
+    j["sentence"] = json_text(job_.line);
+    if (job_.from_text) {
+      const text_sentence& t = *job_.from_text;
+      j["text"] = json_text(t.original);
+      j["folded"] = json::array();
+      for (const text_sentence::fold& f : t.folded)
+        j["folded"].push_back({{"word", json_text(f.written)}, {"as", json_text(f.taken)}});
+      j["left_out"] = json::array();
+      for (const text_sentence::mark& m : t.left_out)
+        j["left_out"].push_back({{"mark", json_text(m.text)}, {"at", m.at}});
+    }
+    j["words"] = json::array();
+    if (!too_long_) {
+      for (std::size_t i = 0; i < split_.words.size(); ++i) {
+        const std::string& word = split_.words[i];
+        json classes = json::array();
+        for (const word_class c : all_word_classes)
+          if (lex_.has_word(c, word)) classes.push_back(std::string(class_name(c)));
+        j["words"].push_back({{"word", json_text(word)},
+                              {"column", split_.columns[i]},
+                              {"class", json_text(trimmed_right(word_class_label(lex_, word)))},
+                              {"classes", std::move(classes)}});
+      }
+    }
+    const bool recognised = state_ != first_state::not_recognised && !too_long_;
+    j["recognised"] = recognised;
+    j["outcome"] = too_long_ ? "too long" : recognised ? "recognised" : "not recognised";
+    return j;
+  }
+
+  static json rows_of(const grid_canvas& grid) {
+    json rows = json::array();
+    const std::string text = canvas_text(grid, false);
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+      rows.push_back(text.substr(from, end - from));
+    return rows;
+  }
+
+  // A picture of a message alone.
+  void write_one_part(const std::string& message) {
+    svg_picture picture;
+    const picture_part part{message, nullptr};
+    picture.measure(part);
+    out_.write(picture.header(cp437_to_utf8(job_.line)));
+    picture.backgrounds(part, out_);
+    picture.characters(part, out_);
+    out_.write(svg_picture::footer());
+  }
+
+  // The drawings one under the other, each under its heading with --all.
+  // They are measured first; while they are small they are kept for the
+  // two passes of the writing, otherwise drawn again for each.
+  bool print_picture(sentence_work& work, std::ostream& err) {
+    reading first;
+    state_ = work.first(first, false);
+    if (state_ == first_state::not_recognised) {
+      write_one_part(std::string(not_recognised_message));
+      return false;
+    }
+    if (state_ == first_state::not_drawn) {
+      write_one_part("drawing too large");
+      err << "zorvalen analyse: sentence " << number_ << ": not drawn: " << watch_.why_not_drawn()
+          << '\n';
+      return true;
+    }
+    const auto heading = [this](std::size_t k) {
+      return options_.all ? "reading " + std::to_string(k) + ":" : std::string();
+    };
+    svg_picture picture;
+    std::vector<std::pair<std::string, grid_canvas>> kept;
+    std::uint64_t kept_cells = 0;
+    bool keep = true;
+    const auto measured = [&](std::size_t k, const reading& r) {
+      readings_ = k;
+      const std::string h = heading(k);
+      picture.measure({h, &r.grid});
+      kept_cells +=
+          static_cast<std::uint64_t>(r.grid.rows()) * static_cast<std::uint64_t>(r.grid.columns());
+      keep = keep && kept_cells <= watch_.bounds().picture_kept_cells;
+      if (keep) {
+        kept.emplace_back(h, r.grid);
+      } else {
+        kept.clear();
+      }
+    };
+    measured(1, first);
+    const std::optional<std::string> stopped =
+        work.others(first.tree, options_.readings, false, measured);
+    const std::size_t count = readings_;
+
+    out_.write(picture.header(cp437_to_utf8(job_.line)));
+    if (keep) {
+      for (const auto& [h, grid] : kept) picture.backgrounds({h, &grid}, out_);
+      for (const auto& [h, grid] : kept) picture.characters({h, &grid}, out_);
+    } else {
+      for (const bool backgrounds : {true, false}) {
+        const auto written = [&](std::size_t k, const reading& r) {
+          const std::string h = heading(k);
+          if (backgrounds) {
+            picture.backgrounds({h, &r.grid}, out_);
+          } else {
+            picture.characters({h, &r.grid}, out_);
+          }
+        };
+        reading again;
+        work.first(again, true);
+        written(1, again);
+        work.others(again.tree, count, true, written);
+      }
+    }
+    out_.write(svg_picture::footer());
+    readings_ = count;
+    if (stopped) report(err, *stopped);
+    return true;
+  }
+
+  const lexicon& lex_;
+  const print_options& options_;
+  const sentence_job& job_;
+  long number_;
+  output_sink& out_;
+  work_watch& watch_;
+  word_split split_;
+  bool too_long_ = false;
+  first_state state_ = first_state::not_recognised;
+  std::size_t readings_ = 0;  // written so far
+};
+
+}  // namespace
+
+bool sentence_printer::print(const sentence_job& job, long number, output_sink& out,
+                             work_watch& watch, std::ostream& err) const {
+  watch.start_sentence();
+  return sentence_output(lex_, options_, job, number, out, watch).print(err);
+}
+
+std::string sentence_printer::file_name(long number) const {
+  const char* extension = options_.format == output_format::svg          ? ".svg"
+                          : options_.format == output_format::json_lines ? ".json"
+                                                                         : ".txt";
+  return std::to_string(number) + extension;
+}
+
+}  // namespace zv

@@ -1,0 +1,66 @@
+#pragma once
+// One sentence of `zorvalen analyse` in its format (text, brackets, json or
+// svg), written as its readings are drawn: each reading is drawn, written
+// and dropped before the next is looked for, so that memory holds one
+// drawing at a time however many readings are asked for (an svg picture
+// of several readings, whose size comes first, measures them all first).
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "analysis/running_text.h"
+#include "lexicon/lexicon.h"
+#include "service/analysis_bounds.h"
+#include "service/output_sink.h"
+
+namespace zv {
+
+// The screen's line holds at most 127 characters, so at most 127 words;
+// lines of standard input can be far longer, and the search's chart grows
+// with the square of the words. Longer sentences are refused, not analysed.
+inline constexpr std::size_t max_sentence_words = 1000;
+// A sentence is read up to this many bytes, so that one huge line costs no
+// more memory than this: 1,000 words of ordinary length take some 7 KB, and
+// even 1,000 words of 64 letters fit. A longer one is refused as too long
+// without being held.
+inline constexpr std::size_t max_sentence_bytes = std::size_t{64} << 10;
+
+enum class output_format { text, brackets, json_lines, svg };
+
+struct print_options {
+  output_format format = output_format::text;
+  bool screen = false;       // --screen
+  bool all = false;          // --all: readings numbered
+  std::size_t readings = 1;  // at most this many
+  bool colour = false;       // ANSI colours in the text format
+  bool own_files = false;    // --output: each sentence in a file of its own
+};
+
+// One sentence to analyse: the line, and for running text what was done to
+// make it.
+struct sentence_job {
+  std::string line;
+  std::optional<text_sentence> from_text;
+  bool cut = false;  // longer than max_sentence_bytes: only its first bytes were kept
+};
+
+class sentence_printer {
+ public:
+  sentence_printer(const lexicon& lex, const print_options& o) : lex_(lex), options_(o) {}
+
+  // Writes the sentence numbered `number` (from 1) to `out`; a bound of
+  // `watch` that it reaches is told on `err`. Gives whether the sentence
+  // was recognised.
+  bool print(const sentence_job& job, long number, output_sink& out, work_watch& watch,
+             std::ostream& err) const;
+
+  // The name of the sentence's file in --output.
+  std::string file_name(long number) const;
+
+ private:
+  const lexicon& lex_;
+  print_options options_;
+};
+
+}  // namespace zv

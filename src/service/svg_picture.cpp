@@ -1,0 +1,116 @@
+#include "service/svg_picture.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "grid/cp437.h"
+#include "grid/svg_cells.h"
+
+namespace zv {
+namespace {
+
+constexpr cell blank{' ', 0x07};
+constexpr int w = svg_cell_width, h = svg_cell_height;
+// The rows are handed on in pieces of about this many bytes.
+constexpr std::size_t flush_size = std::size_t{1} << 16;
+
+// One rectangle for each run of cells with the same background (the PC's
+// background has the eight dark colours; the high bit is blinking).
+void append_backgrounds(std::string& out, const std::vector<cell>& cells, int row) {
+  const int columns = static_cast<int>(cells.size());
+  for (int c = 0; c < columns;) {
+    const int background = (cells[static_cast<std::size_t>(c)].attribute >> 4) & 7;
+    int end = c + 1;
+    while (end < columns &&
+           ((cells[static_cast<std::size_t>(end)].attribute >> 4) & 7) == background)
+      ++end;
+    out += "<rect x=\"" + std::to_string(c * w) + "\" y=\"" + std::to_string(row * h) +
+           "\" width=\"" + std::to_string((end - c) * w) + "\" height=\"" + std::to_string(h) +
+           "\" fill=\"" + pc_colour_hex(background) + "\"/>\n";
+    c = end;
+  }
+}
+
+void append_characters(std::string& out, const std::vector<cell>& cells, int row) {
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    const cell& k = cells[c];
+    if (k.character == ' ' || k.character == 0) continue;
+    out += "<text x=\"" + std::to_string(static_cast<int>(c) * w) + "\" y=\"" +
+           std::to_string(row * h + 14) + "\" fill=\"" + pc_colour_hex(k.attribute & 15) +
+           "\" textLength=\"" + std::to_string(w) + "\">";
+    // Control bytes show as the PC's pictures of them, which XML allows.
+    append_xml_escaped(
+        out, cp437_to_utf8(std::string_view(reinterpret_cast<const char*>(&k.character), 1), true));
+    out += "</text>\n";
+  }
+}
+
+}  // namespace
+
+void svg_picture::measure(const picture_part& part) {
+  if (rows_ > 0) ++rows_;  // a blank row between two drawings
+  if (!part.heading.empty()) ++rows_;
+  columns_ = std::max(columns_, static_cast<int>(part.heading.size()));
+  if (part.grid != nullptr) {
+    rows_ += part.grid->rows();
+    columns_ = std::max(columns_, part.grid->columns());
+  }
+}
+
+std::string svg_picture::header(std::string_view title) const {
+  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                    std::to_string(w * columns_) + "\" height=\"" + std::to_string(h * rows_) +
+                    "\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"15\">\n";
+  if (!title.empty()) {
+    out += "<title>";
+    append_xml_escaped(out, cp437_to_utf8(utf8_to_cp437(title), true));
+    out += "</title>\n";
+  }
+  return out;
+}
+
+// Calls row_cells(cells, row) for each row of the part, the blank row
+// before it included, each as wide as the picture.
+template <typename Row>
+void svg_picture::each_row(const picture_part& part, int& row, Row row_cells) {
+  std::vector<cell> cells(static_cast<std::size_t>(columns_), blank);
+  if (row > 0) row_cells(cells, row++);
+  if (!part.heading.empty()) {
+    for (std::size_t c = 0; c < part.heading.size(); ++c)
+      cells[c].character = static_cast<uint8_t>(part.heading[c]);
+    row_cells(cells, row++);
+    std::fill(cells.begin(), cells.end(), blank);
+  }
+  if (part.grid == nullptr) return;
+  for (int r = 0; r < part.grid->rows(); ++r) {
+    for (int c = 0; c < part.grid->columns(); ++c)
+      cells[static_cast<std::size_t>(c)] = part.grid->at(r, c);
+    row_cells(cells, row++);
+  }
+}
+
+void svg_picture::backgrounds(const picture_part& part, output_sink& out) {
+  std::string rows;
+  each_row(part, background_row_, [&](const std::vector<cell>& cells, int row) {
+    append_backgrounds(rows, cells, row);
+    if (rows.size() >= flush_size) {
+      out.write(rows);
+      rows.clear();
+    }
+  });
+  out.write(rows);
+}
+
+void svg_picture::characters(const picture_part& part, output_sink& out) {
+  std::string rows;
+  each_row(part, character_row_, [&](const std::vector<cell>& cells, int row) {
+    append_characters(rows, cells, row);
+    if (rows.size() >= flush_size) {
+      out.write(rows);
+      rows.clear();
+    }
+  });
+  out.write(rows);
+}
+
+}  // namespace zv

@@ -1,0 +1,102 @@
+#include "base/big_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zv {
+namespace {
+
+constexpr std::size_t mib = std::size_t{1} << 20;
+
+// A byte that tells where it stands, so that a lost or moved page shows.
+char byte_at(std::size_t i) { return static_cast<char>((i * 131) ^ (i >> 12)); }
+
+void fill(big_block& b, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) b.data()[i] = byte_at(i);
+}
+
+std::size_t first_wrong_byte(const big_block& b, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i)
+    if (b.data()[i] != byte_at(i)) return i;
+  return size;
+}
+
+// How a block first asks for room, and how far it then grows: a table's
+// share reserved spare (small pages in its first 2 MB) or whole, then
+// doubled as a table does. Growing the spare block from 4 to 8 MiB once
+// failed with bad_alloc: its upper part's huge pages had cut its mapping
+// in two, which mremap does not move.
+struct growth_case {
+  const char* name;
+  bool spare;
+  std::size_t first;  // the first reservation
+  std::size_t last;   // doubled until at least this
+};
+
+void PrintTo(const growth_case& c, std::ostream* os) { *os << c.name; }
+
+class big_block_growth : public ::testing::TestWithParam<growth_case> {};
+
+const std::vector<growth_case> growth_cases = {
+    {"SpareFromTheHeapPastItsHugePages", true, 14, 40 * mib},
+    {"SpareMappedAtOnce", true, 3 * mib, 40 * mib},
+    {"SpareJustOverTwoHugePages", true, 4 * mib + 1, 20 * mib},
+    {"WholeFromTheHeap", false, 256, 40 * mib},
+    {"WholeMappedAtOnce", false, 2 * mib, 40 * mib},
+};
+
+TEST_P(big_block_growth, KeepsEveryByteAsItDoubles) {
+  const growth_case& c = GetParam();
+  big_block b;
+  if (c.spare)
+    b.reserve_spare(c.first);
+  else
+    b.reserve(c.first);
+  std::size_t written = c.first;
+  fill(b, 0, written);
+  while (b.capacity() < c.last) {
+    const std::size_t wanted = 2 * b.capacity();
+    ASSERT_NO_THROW(b.reserve(wanted)) << "from " << b.capacity() << " to " << wanted << " bytes";
+    ASSERT_GE(b.capacity(), wanted);
+    ASSERT_EQ(first_wrong_byte(b, written), written) << "after growing to " << b.capacity();
+    fill(b, written, b.capacity());
+    written = b.capacity();
+  }
+}
+
+TEST_P(big_block_growth, ZeroedRoomIsZeroAfterACopy) {
+  const growth_case& c = GetParam();
+  big_block b;
+  if (c.spare)
+    b.reserve_spare(c.first);
+  else
+    b.reserve(c.first, true);
+  while (b.capacity() < c.last) {
+    const std::size_t before = b.capacity();
+    fill(b, 0, before);
+    b.reserve(2 * before, true);
+    for (std::size_t i = before; i < b.capacity(); i += 4096)
+      ASSERT_EQ(b.data()[i], 0) << i << " of " << b.capacity();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, big_block_growth, ::testing::ValuesIn(growth_cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The lexicon's pattern itself: a word table's ends, reserved for a
+// one-line file, then a push per word past 8 MiB of them (the import of a
+// million new words into one class).
+TEST(BigVector, PushesPastASpareReservation) {
+  big_vector<uint32_t> ends;
+  ends.reserve_spare(2);
+  constexpr uint32_t count = 3'000'000;
+  for (uint32_t i = 0; i < count; ++i) ends.push_back(i);
+  ASSERT_EQ(ends.size(), count);
+  for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(ends[i], i);
+}
+
+}  // namespace
+}  // namespace zv
