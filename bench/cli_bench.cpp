@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "lexicon/apertium_import.h"
-#include "lexicon/lexicon.h"
-#include "lexicon/lexicon_file.h"
 #include "cli/analyse_cli.h"
 #include "cli/import_cli.h"
 #include "grid/cp437.h"
+#include "lexicon/apertium_import.h"
+#include "lexicon/lexicon.h"
+#include "lexicon/lexicon_file.h"
 
 namespace zv {
 namespace {

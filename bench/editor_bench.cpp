@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/console.h"
 #include "grid/cp437.h"
+#include "terminal/console.h"
 #include "terminal/pc_keys.h"
 #include "terminal/scripted_terminal.h"
 #include "terminal/text_editor.h"

@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "lexicon/lexicon.h"
-#include "lexicon/lexicon_file.h"
-#include "grid/cp437.h"
 #include "base/file_reader.h"
 #include "base/parallel.h"
+#include "grid/cp437.h"
+#include "lexicon/lexicon.h"
+#include "lexicon/lexicon_file.h"
 
 // Every operator new of the program goes through this counter, so that a
 // benchmark can read the live and the peak heap around one operation.

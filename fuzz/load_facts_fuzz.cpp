@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lexicon/lexicon_file.h"
-#include "grid/cp437.h"
 #include "base/errors.h"
 #include "base/utf8_check.h"
+#include "grid/cp437.h"
+#include "lexicon/lexicon_file.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8_check.h"
 #include "fuzz_input.h"
 #include "grid/cp437.h"
-#include "base/utf8_check.h"
 
 namespace {
 

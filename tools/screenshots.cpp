@@ -13,11 +13,11 @@
 #include <iostream>
 #include <string>
 
-#include "screens/app.h"
 #include "grid/cp437.h"
+#include "grid/svg_cells.h"
+#include "screens/app.h"
 #include "terminal/pc_keys.h"
 #include "terminal/scripted_terminal.h"
-#include "grid/svg_cells.h"
 
 namespace {
 

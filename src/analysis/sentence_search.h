@@ -8,8 +8,8 @@
 
 #include "analysis/parse_tree.h"
 #include "analysis/tree_display.h"
-#include "lexicon/lexicon.h"
 #include "grid/canvas.h"
+#include "lexicon/lexicon.h"
 
 namespace zv {
 

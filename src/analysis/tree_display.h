@@ -8,8 +8,8 @@
 
 #include "analysis/parse_tree.h"
 #include "analysis/phrase_chain.h"
-#include "lexicon/lexicon.h"
 #include "grid/canvas.h"
+#include "lexicon/lexicon.h"
 
 namespace zv {
 

@@ -17,11 +17,11 @@
 #include <mutex>
 #include <optional>
 
-#include "grid/cp437.h"
 #include "base/errors.h"
 #include "base/file_lock.h"
 #include "base/file_reader.h"
 #include "base/removed_on_signal.h"
+#include "grid/cp437.h"
 
 namespace zv {
 namespace {

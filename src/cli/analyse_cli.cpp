@@ -6,17 +6,17 @@
 #include <string_view>
 
 #include "analysis/running_text.h"
-#include "lexicon/lexicon.h"
-#include "service/cli_lexicon.h"
-#include "cli/cli_parse.h"
-#include "service/file_names.h"
-#include "cli/input_lines.h"
-#include "service/output_sink.h"
-#include "service/sentence_printer.h"
-#include "cli/standard_input.h"
-#include "grid/cp437.h"
 #include "base/errors.h"
 #include "base/new_file.h"
+#include "cli/cli_parse.h"
+#include "cli/input_lines.h"
+#include "cli/standard_input.h"
+#include "grid/cp437.h"
+#include "lexicon/lexicon.h"
+#include "service/cli_lexicon.h"
+#include "service/file_names.h"
+#include "service/output_sink.h"
+#include "service/sentence_printer.h"
 
 namespace zv {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_io.h"
 #include "lexicon/lexicon.h"
 #include "service/analysis_bounds.h"
-#include "cli/cli_io.h"
 
 namespace zv {
 

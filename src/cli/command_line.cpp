@@ -6,14 +6,14 @@
 #include <iostream>
 #include <new>
 
+#include "base/errors.h"
 #include "cli/analyse_cli.h"
-#include "service/cli_lexicon.h"
 #include "cli/cli_parse.h"
 #include "cli/import_cli.h"
 #include "cli/init_cli.h"
 #include "cli/serve_loader.h"
 #include "cli/standard_input.h"
-#include "base/errors.h"
+#include "service/cli_lexicon.h"
 
 namespace zv {
 

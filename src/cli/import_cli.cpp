@@ -3,17 +3,17 @@
 #include <grp.h>
 #include <pwd.h>
 
-#include "lexicon/apertium_import.h"
-#include "lexicon/lexicon_file.h"
-#include "service/cli_lexicon.h"
-#include "cli/cli_parse.h"
-#include "service/file_names.h"
-#include "cli/input_lines.h"
-#include "cli/standard_input.h"
-#include "grid/cp437.h"
 #include "base/errors.h"
 #include "base/file_lock.h"
 #include "base/files.h"
+#include "cli/cli_parse.h"
+#include "cli/input_lines.h"
+#include "cli/standard_input.h"
+#include "grid/cp437.h"
+#include "lexicon/apertium_import.h"
+#include "lexicon/lexicon_file.h"
+#include "service/cli_lexicon.h"
+#include "service/file_names.h"
 
 namespace zv {
 

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "cli/cli_parse.h"
-#include "service/starter_files.h"
 #include "base/errors.h"
 #include "base/files.h"
+#include "cli/cli_parse.h"
+#include "service/starter_files.h"
 
 namespace zv {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "lexicon/tokenizer.h"
 #include "grid/cp437.h"
+#include "lexicon/tokenizer.h"
 
 namespace zv {
 namespace {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "base/big_block.h"
-#include "grid/cp437.h"
 #include "base/errors.h"
 #include "base/file_reader.h"
 #include "base/file_writer.h"
 #include "base/files.h"
 #include "base/parallel.h"
 #include "base/utf8_check.h"
+#include "grid/cp437.h"
 
 namespace zv {
 namespace {

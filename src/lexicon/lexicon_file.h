@@ -9,10 +9,10 @@
 #include <string_view>
 #include <utility>
 
-#include "lexicon/fact_line.h"
-#include "lexicon/lexicon.h"
 #include "base/errors.h"
 #include "base/files.h"
+#include "lexicon/fact_line.h"
+#include "lexicon/lexicon.h"
 
 namespace zv {
 

@@ -1,10 +1,10 @@
 #include "screens/analyse_command.h"
 
 #include "analysis/sentence_search.h"
+#include "grid/cp437.h"
 #include "lexicon/tokenizer.h"
 #include "screens/unknown_words.h"
 #include "screens/word_class_listing.h"
-#include "grid/cp437.h"
 
 namespace zv {
 namespace {

@@ -3,14 +3,14 @@
 #include <array>
 #include <new>
 
+#include "base/errors.h"
+#include "grid/cp437.h"
 #include "screens/analyse_command.h"
 #include "screens/file_commands.h"
-#include "service/file_names.h"
 #include "screens/listing.h"
 #include "screens/text_file_command.h"
 #include "screens/word_entry.h"
-#include "grid/cp437.h"
-#include "base/errors.h"
+#include "service/file_names.h"
 #include "terminal/key_reader.h"
 #include "terminal/popup_menu.h"
 

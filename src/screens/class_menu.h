@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/console.h"
 #include "grid/cp437.h"
+#include "terminal/console.h"
 
 namespace zv {
 

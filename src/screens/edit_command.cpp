@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/files.h"
 #include "screens/file_commands.h"
 #include "service/file_names.h"
-#include "base/files.h"
 #include "terminal/key_reader.h"
 #include "terminal/text_editor.h"
 

@@ -1,9 +1,9 @@
 #include "screens/file_commands.h"
 
+#include "base/errors.h"
+#include "grid/cp437.h"
 #include "lexicon/lexicon_file.h"
 #include "service/file_names.h"
-#include "grid/cp437.h"
-#include "base/errors.h"
 #include "terminal/key_reader.h"
 
 namespace zv {

@@ -8,10 +8,10 @@
 #include <exception>
 #include <optional>
 
+#include "base/errors.h"
+#include "grid/cp437.h"
 #include "screens/app.h"
 #include "screens/key_echo.h"
-#include "grid/cp437.h"
-#include "base/errors.h"
 #include "terminal/ncurses_terminal.h"
 #include "terminal/terminal_signals.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "screens/class_menu.h"
 #include "grid/cp437.h"
+#include "screens/class_menu.h"
 #include "terminal/key_reader.h"
 
 namespace zv {

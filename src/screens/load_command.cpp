@@ -1,12 +1,12 @@
 #include <new>
 #include <string>
 
+#include "base/errors.h"
+#include "base/files.h"
+#include "grid/cp437.h"
 #include "lexicon/lexicon_file.h"
 #include "screens/file_commands.h"
 #include "service/file_names.h"
-#include "grid/cp437.h"
-#include "base/errors.h"
-#include "base/files.h"
 #include "terminal/key_reader.h"
 
 namespace zv {

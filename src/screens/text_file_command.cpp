@@ -1,7 +1,7 @@
 #include "screens/text_file_command.h"
 
-#include "grid/cp437.h"
 #include "base/files.h"
+#include "grid/cp437.h"
 #include "terminal/key_reader.h"
 #include "terminal/text_viewer.h"
 

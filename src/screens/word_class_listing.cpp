@@ -1,7 +1,7 @@
 #include "screens/word_class_listing.h"
 
-#include "lexicon/word_classes.h"
 #include "grid/cp437.h"
+#include "lexicon/word_classes.h"
 
 namespace zv {
 

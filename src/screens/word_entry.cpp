@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "screens/class_menu.h"
 #include "grid/cp437.h"
+#include "screens/class_menu.h"
 
 namespace zv {
 namespace {

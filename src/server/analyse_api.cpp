@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "lexicon/tokenizer.h"
+#include "base/utf8_check.h"
 #include "cli/analyse_cli.h"
 #include "cli/cli_io.h"
 #include "grid/cp437.h"
-#include "base/utf8_check.h"
+#include "lexicon/tokenizer.h"
 
 namespace zv {
 namespace {

@@ -1,10 +1,9 @@
 // The entry point of zorvalen-serve.so, the module that `zorvalen serve`
-// loads (shell/serve_module.h). It is the module's only visible symbol.
-#include "cli/serve_loader.h"
-
+// loads (cli/serve_loader.h). It is the module's only visible symbol.
 #include <cstring>
 #include <type_traits>
 
+#include "cli/serve_loader.h"
 #include "server/serve_command.h"
 #include "service/version.h"
 

@@ -11,12 +11,12 @@
 #include <iostream>
 #include <thread>
 
-#include "screens/app.h"
-#include "service/cli_lexicon.h"
 #include "cli/cli_parse.h"
+#include "screens/app.h"
 #include "server/marked_folder.h"
 #include "server/web_server.h"
 #include "server/web_sessions.h"
+#include "service/cli_lexicon.h"
 #include "service/starter_files.h"
 #include "terminal/pipe_terminal.h"
 

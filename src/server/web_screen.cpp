@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "terminal/browser_keys.h"
 #include "grid/cp437.h"
+#include "terminal/browser_keys.h"
 
 namespace zv {
 

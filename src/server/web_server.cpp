@@ -10,12 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "base/utf8_check.h"
 #include "server/analyse_api.h"
 #include "server/web_headers.h"
 #include "server/web_pages.h"
 #include "server/web_screen.h"
 #include "service/version.h"
-#include "base/utf8_check.h"
 
 namespace zv {
 namespace {

@@ -3,9 +3,9 @@
 #include <new>
 #include <string_view>
 
-#include "lexicon/lexicon_file.h"
-#include "grid/cp437.h"
 #include "base/errors.h"
+#include "grid/cp437.h"
+#include "lexicon/lexicon_file.h"
 
 namespace zv {
 

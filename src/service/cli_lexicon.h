@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "lexicon/lexicon.h"
 #include "base/errors.h"
+#include "lexicon/lexicon.h"
 
 namespace zv {
 

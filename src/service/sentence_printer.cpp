@@ -9,12 +9,12 @@
 #include "analysis/readings.h"
 #include "analysis/sentence_search.h"
 #include "analysis/tree_display.h"
+#include "grid/cp437.h"
 #include "lexicon/tokenizer.h"
 #include "lexicon/word_classes.h"
 #include "service/bounded_canvas.h"
 #include "service/svg_picture.h"
 #include "service/tree_output.h"
-#include "grid/cp437.h"
 
 namespace zv {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // One SVG picture of several drawings one under the other (the readings of
 // a sentence), each under its heading, with a blank row between two: the
-// same bytes as svg_of_cells (toolkit/svg_cells.h) gives for the grid that
+// same bytes as svg_of_cells (grid/svg_cells.h) gives for the grid that
 // holds them all, written part by part so that no such grid is made. The
 // picture's size comes first in the SVG, so the parts are measured first
 // (measure), and then given twice, in order: once for the rectangles of
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "service/output_sink.h"
 #include "grid/canvas.h"
+#include "service/output_sink.h"
 
 namespace zv {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "lexicon/lexicon_file.h"
 #include "grid/cp437.h"
+#include "lexicon/lexicon_file.h"
 
 namespace zv {
 namespace {

@@ -10,11 +10,11 @@
 #include "analysis/readings.h"
 #include "analysis/sentence_search.h"
 #include "analysis/tree_display.h"
+#include "grid/open_canvas.h"
 #include "lexicon/tokenizer.h"
 #include "support/analysis_fixtures.h"
 #include "support/plain_search.h"
 #include "support/screen_dump.h"
-#include "grid/open_canvas.h"
 
 namespace zv {
 namespace {

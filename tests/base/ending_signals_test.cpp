@@ -15,8 +15,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/temp_folder.h"
 #include "base/removed_on_signal.h"
+#include "support/temp_folder.h"
 
 namespace zv {
 namespace {

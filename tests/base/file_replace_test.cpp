@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "support/error_of.h"
-#include "support/temp_folder.h"
 #include "base/errors.h"
 #include "base/file_lock.h"
 #include "base/file_reader.h"
 #include "base/files.h"
+#include "support/error_of.h"
+#include "support/temp_folder.h"
 
 namespace zv {
 namespace {

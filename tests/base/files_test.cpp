@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
+#include "grid/cp437.h"
 #include "support/error_of.h"
 #include "support/temp_folder.h"
-#include "grid/cp437.h"
-#include "base/errors.h"
 
 namespace zv {
 namespace {

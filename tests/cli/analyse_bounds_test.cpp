@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "lexicon/lexicon_file.h"
 #include "cli/analyse_cli.h"
+#include "lexicon/lexicon_file.h"
 #include "support/program_process.h"
 #include "support/temp_folder.h"
 

@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "grid/cp437.h"
 #include "lexicon/lexicon_file.h"
 #include "service/tree_output.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
-#include "grid/cp437.h"
 #include "terminal/pc_keys.h"
 
 namespace zv {

@@ -10,13 +10,13 @@
 #include <regex>
 #include <sstream>
 
-#include "lexicon/lexicon_file.h"
 #include "cli/analyse_cli.h"
+#include "grid/cp437.h"
+#include "grid/svg_cells.h"
+#include "lexicon/lexicon_file.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
-#include "grid/cp437.h"
 #include "terminal/pc_keys.h"
-#include "grid/svg_cells.h"
 
 namespace zv {
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "grid/cp437.h"
 #include "server/serve_command.h"
 #include "support/temp_folder.h"
-#include "grid/cp437.h"
 
 namespace zv {
 namespace {

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "analysis/running_text.h"
-#include "lexicon/lexicon_file.h"
 #include "grid/cp437.h"
+#include "lexicon/lexicon_file.h"
 
 namespace zv {
 namespace {

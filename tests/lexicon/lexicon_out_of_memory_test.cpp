@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/big_block.h"
 #include "lexicon/lexicon.h"
 #include "support/address_space.h"
 #include "support/forked_child.h"
-#include "base/big_block.h"
 
 namespace zv {
 namespace {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
+#include "grid/cp437.h"
 #include "lexicon/lexicon_file.h"
 #include "support/address_space.h"
 #include "support/forked_child.h"
 #include "support/temp_folder.h"
-#include "grid/cp437.h"
-#include "base/errors.h"
 
 namespace zv {
 namespace {

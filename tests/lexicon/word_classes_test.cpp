@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/analysis_fixtures.h"
 #include "grid/cp437.h"
+#include "support/analysis_fixtures.h"
 
 namespace zv {
 namespace {

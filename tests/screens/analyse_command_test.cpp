@@ -2,10 +2,10 @@
 // words, the class listing, and the drawn tree cell by cell.
 #include <gtest/gtest.h>
 
+#include "grid/cp437.h"
 #include "support/program_run.h"
 #include "support/screen_dump.h"
 #include "support/temp_folder.h"
-#include "grid/cp437.h"
 #include "terminal/pc_keys.h"
 
 namespace zv {

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/cp437.h"
+#include "grid/screen.h"
 #include "lexicon/lexicon.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
-#include "grid/cp437.h"
-#include "grid/screen.h"
 
 namespace zv::testing {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
 #include "grid/cp437.h"
+#include "support/program_run.h"
 #include "terminal/pc_keys.h"
 
 namespace zv {

@@ -2,9 +2,9 @@
 // the whole program.
 #include <gtest/gtest.h>
 
+#include "grid/cp437.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
-#include "grid/cp437.h"
 #include "terminal/pc_keys.h"
 
 namespace zv {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "screens/app.h"
 #include "base/errors.h"
+#include "screens/app.h"
 #include "terminal/pc_keys.h"
 #include "terminal/scripted_terminal.h"
 

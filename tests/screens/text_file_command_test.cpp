@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "grid/cp437.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
-#include "grid/cp437.h"
 #include "terminal/pc_keys.h"
 
 namespace zv {

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "cli/analyse_cli.h"
+#include "grid/cp437.h"
 #include "server/served_pages.h"
 #include "support/program_run.h"
 #include "support/served_program.h"
 #include "support/temp_folder.h"
-#include "grid/cp437.h"
 
 namespace zv {
 namespace {

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "support/program_run.h"
 #include "grid/cp437.h"
+#include "support/program_run.h"
 
 namespace zv::testing {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "grid/screen.h"
 #include "support/served_program.h"
 #include "support/temp_folder.h"
-#include "grid/screen.h"
 
 namespace zv::testing {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "grid/canvas.h"
 #include "lexicon/lexicon.h"
 #include "lexicon/tokenizer.h"
-#include "grid/canvas.h"
 
 namespace zv::testing {
 

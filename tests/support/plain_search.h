@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "analysis/parse_tree.h"
-#include "lexicon/lexicon.h"
 #include "grid/canvas.h"
+#include "lexicon/lexicon.h"
 
 namespace zv::testing {
 

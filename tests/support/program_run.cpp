@@ -1,7 +1,7 @@
 #include "support/program_run.h"
 
-#include "support/screen_dump.h"
 #include "grid/cp437.h"
+#include "support/screen_dump.h"
 
 namespace zv::testing {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/errors.h"
 #include "support/error_of.h"
 #include "support/program_run.h"
-#include "base/errors.h"
 #include "terminal/scripted_terminal.h"
 
 namespace zv {

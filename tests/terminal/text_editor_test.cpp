@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "grid/cp437.h"
 #include "support/program_run.h"
 #include "support/screen_dump.h"
-#include "grid/cp437.h"
 #include "terminal/pc_keys.h"
 #include "terminal/scripted_terminal.h"
 

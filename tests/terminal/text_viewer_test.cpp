@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "support/program_run.h"
 #include "grid/cp437.h"
+#include "support/program_run.h"
 #include "terminal/pc_keys.h"
 #include "terminal/scripted_terminal.h"
 
