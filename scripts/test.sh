@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end tests in
-# tmux, and a bounded run of the fuzz targets.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the server's and the
+# lexicon's under ThreadSanitizer, the end-to-end tests in tmux, and a
+# bounded run of the fuzz targets.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -26,14 +27,25 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" -E '^e2e_' |
   tee "$top/build-asan/ctest.log"
 
+# The threads under ThreadSanitizer: the server (its engines, workers and
+# sessions, in the real program that its tests start) and the lexicon's
+# loader, which reads and indexes a file on several threads.
+# Optimised a little, with line tables only: half the build time of -O2 -g,
+# and the reports still name the lines.
+cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
+  -DZV_SANITIZE_THREAD=ON -DZV_BENCHMARKS=OFF
+cmake --build "$top/build-tsan" -j "$jobs" --target zorvalen zorvalen-serve test_server test_lexicon
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" \
+  -L '^(server|lexicon)$' | tee "$top/build-tsan/ctest.log"
+
 # Every fuzz target for a short while, one per core at a time: FUZZ_SECONDS each
 # (20 by default) keeps the whole run small even on two cores.
 bash "$top/scripts/fuzz.sh" -j "$jobs" "${FUZZ_SECONDS:-20}"
 
-# One closing line for both runs of the tests.
+# One closing line for the three runs of the tests.
 summary() { grep -Eo 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
 total=0 failed=0
-for log in "$top/build/ctest.log" "$top/build-asan/ctest.log"; do
+for log in "$top/build/ctest.log" "$top/build-asan/ctest.log" "$top/build-tsan/ctest.log"; do
   line=$(summary "$log")
   failed=$((failed + $(echo "$line" | awk '{print $3}')))
   total=$((total + $(echo "$line" | awk '{print $NF}')))

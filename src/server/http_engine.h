@@ -156,7 +156,8 @@ class http_engine {
   mutable bool shared_listener_ = false;  // with other engines (share_listener)
   std::atomic<bool> stopping_{false};
   std::atomic<bool> wake_pending_{false};
-  std::thread::id loop_thread_;
+  // Set by run() while other engines may already post to this one.
+  std::atomic<std::thread::id> loop_thread_;
 
   std::mutex posted_mutex_;
   std::vector<std::function<void()>> posted_;

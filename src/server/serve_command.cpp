@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cli/cli_parse.h"
+#include "lexicon/frozen_lexicon.h"
 #include "screens/app.h"
 #include "server/marked_folder.h"
 #include "server/web_server.h"
@@ -138,10 +139,10 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  lexicon lex;
-  if (!load_lexicon_for_cli(lex, lexicon_path, io.err)) return exit_status::failure;
-  // Lookups of an indexed lexicon only read it, so requests share it freely.
-  lex.build_index();
+  lexicon loaded;
+  if (!load_lexicon_for_cli(loaded, lexicon_path, io.err)) return exit_status::failure;
+  // The requests of every thread share it, frozen: indexed, and read only.
+  const frozen_lexicon lex(std::move(loaded));
 
   // A server killed before it could remove its folders left them behind
   // with their marks unlocked; the next one to start removes them.

@@ -162,7 +162,7 @@ bool is_ip_literal(std::string_view name) {
 
 }  // namespace
 
-web_server::web_server(const lexicon& lex, session_pool& sessions, server_limits limits)
+web_server::web_server(const frozen_lexicon& lex, session_pool& sessions, server_limits limits)
     : lex_(lex), sessions_(sessions), limits_(limits) {
   // Each event thread runs an engine of its own, with its share of the
   // workers and of the connections.
@@ -377,7 +377,7 @@ void web_server::handle(http_request& request, http_reply reply) {
         } counted{analyses_};
         if (++analyses_ > limits_.max_analyses)
           return error_answer(503, "massa anàlisis alhora; torneu-ho a provar");
-        return answer_of(run_analysis(lex_, arguments));
+        return answer_of(run_analysis(lex_.words(), arguments));
       };
       // A query is read at once; a body, bounded in size, too. The analysis
       // of one reading of a sentence that fits the program's line takes some

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "lexicon/lexicon.h"
+#include "lexicon/frozen_lexicon.h"
 #include "server/http_engine.h"
 #include "server/web_sessions.h"
 
@@ -39,7 +39,7 @@ struct server_limits {
 
 class web_server {
  public:
-  web_server(const lexicon& lex, session_pool& sessions, server_limits limits = {});
+  web_server(const frozen_lexicon& lex, session_pool& sessions, server_limits limits = {});
   ~web_server();
   web_server(const web_server&) = delete;
   web_server& operator=(const web_server&) = delete;
@@ -76,7 +76,7 @@ class web_server {
   void log(const http_request& request, int status, long micros);
   void write_log();
 
-  const lexicon& lex_;
+  const frozen_lexicon& lex_;
   session_pool& sessions_;
   server_limits limits_;
   std::vector<std::unique_ptr<http_engine>> engines_;  // one per event thread

@@ -83,7 +83,7 @@ TEST(AnalyseBounds, TenLargeReadingsAreWrittenOneAtATimeWithinBoundedMemory) {
     testing::process_setup setup{{"analyse", "--format", c.format, "--all", "10"},
                                  testing::process_setup::input::file,
                                  (folder.path() / "sentence").string()};
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     setup.address_space = std::size_t{200} << 20;  // the sanitizers reserve far more
 #endif
     const testing::process_outcome run = testing::run_process(setup, 300s);

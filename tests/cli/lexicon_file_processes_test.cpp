@@ -434,7 +434,7 @@ TEST(LongInputLine, IsRefusedWithinBoundedMemory) {
   folder.write("input", huge + "\nel gat menja\n");
   process_setup setup{
       {"analyse", "--format", "brackets"}, input::file, (folder.path() / "input").string()};
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   setup.address_space = std::size_t{160} << 20;  // the sanitizers reserve far more
 #endif
   const process_outcome run = run_process(setup, 60s);

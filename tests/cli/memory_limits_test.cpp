@@ -128,7 +128,7 @@ process_setup limited(std::vector<std::string> args, std::size_t limit_kib,
 // limit of 100,000 KiB it loads on one thread and the sentence is
 // analysed.
 TEST(MemoryLimit, LargeLexiconLoadsWithinALimitItFits) {
-  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
+  ZV_SKIP_UNDER_SANITIZERS();
   temp_folder folder;
   folder.write("big.len", large_lexicon(5'200'000) + "art(\"el\")\r\nsust(\"gat\")\r\n");
   const process_outcome run =
@@ -142,7 +142,7 @@ TEST(MemoryLimit, LargeLexiconLoadsWithinALimitItFits) {
 // A lexicon that does not fit the limit: the error, its number and cause,
 // on one line, and status 2 as for any file the command cannot use.
 TEST(MemoryLimit, LexiconThatDoesNotFitIsAnError) {
-  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
+  ZV_SKIP_UNDER_SANITIZERS();
   temp_folder folder;
   folder.write("big.len", large_lexicon(40'000'000));
   const process_outcome run =
@@ -160,7 +160,7 @@ TEST(MemoryLimit, LexiconThatDoesNotFitIsAnError) {
 // it was, without its lock or a temporary file, wherever the memory ran
 // out (reading the stream, loading, adding, saving).
 TEST(MemoryLimit, ImportAddsEverythingOrChangesNothing) {
-  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
+  ZV_SKIP_UNDER_SANITIZERS();
   temp_folder folder;
   constexpr int words = 1'000'000;
   folder.write("input", noun_stream(words));

@@ -77,7 +77,7 @@ after_running_out add_until_memory_runs_out(adding how) {
 }
 
 TEST(LexiconOutOfMemory, FailedAddLeavesNoTrace) {
-  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
+  ZV_SKIP_UNDER_SANITIZERS();
   for (const adding how : {adding::one_by_one, adding::many_at_once}) {
     const after_running_out got = add_until_memory_runs_out(how);
     const char* const name = how == adding::one_by_one ? "one by one" : "many at once";

@@ -248,7 +248,7 @@ limited_load load_within(const std::string& path, std::size_t room) {
 // cannot have their memory, and the load goes line by line, which stops
 // at the bad second line having read little more than it.
 TEST(ParallelLoad, FileThatCannotBeHeldWholeIsReadLineByLine) {
-  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
+  ZV_SKIP_UNDER_SANITIZERS();
   std::string bytes = "sust(\"a\")\r\nSust(\"x\")\r\n";
   while (bytes.size() < (std::size_t{48} << 20))
     bytes += "adj(\"" + std::to_string(bytes.size()) + "\")\r\n";
@@ -268,7 +268,7 @@ TEST(ParallelLoad, FileThatCannotBeHeldWholeIsReadLineByLine) {
 // words of the file and nothing else, wherever it ran out (the file, the
 // pieces' words, the tables' room, the index).
 TEST(ParallelLoad, OutOfMemoryLeavesTheFirstWordsOfEachTable) {
-  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
+  ZV_SKIP_UNDER_SANITIZERS();
   std::string bytes;
   for (int i = 0; bytes.size() < (std::size_t{8} << 20); ++i)
     bytes += std::string(i % 3 ? "adj" : "sust") + "(\"p" + std::to_string(i) + "\")\r\n";

@@ -76,7 +76,7 @@ class out_of_memory_screen : public file_command_run {
 };
 
 TEST_F(out_of_memory_screen, LoadReportsItAndGoesBackToTheMenu) {
-  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
+  ZV_SKIP_UNDER_SANITIZERS();
   folder.write("analisis.len", large_lexicon(std::size_t{40} << 20));
   choose(load_item);
   keys().key('x');  // the key the report waits for
@@ -94,7 +94,7 @@ TEST_F(out_of_memory_screen, LoadReportsItAndGoesBackToTheMenu) {
 // Editar reads the whole file as text first: out of memory there is no
 // load error, and ends the program with its report.
 TEST_F(out_of_memory_screen, ElsewhereEndsWithTheErrorReport) {
-  ZV_SKIP_UNDER_ADDRESS_SANITIZER();
+  ZV_SKIP_UNDER_SANITIZERS();
   folder.write("analisis.len", large_lexicon(std::size_t{40} << 20));
   choose(edit_item);
   keys().key('x');  // the key the error report waits for

@@ -779,7 +779,7 @@ TEST(ServeHttp, AStopBeforeOrAsListeningBeginsHolds) {
   settings.program = ZV_BINARY;
   settings.folder = folder.path() / "sessions";
   session_pool sessions(settings);
-  const lexicon lex;
+  const frozen_lexicon lex{lexicon{}};
   server_limits limits;
   limits.worker_threads = 2;
   for (int round = 0; round < 200; ++round) {

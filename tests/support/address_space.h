@@ -10,11 +10,11 @@
 #include <fstream>
 
 // The sanitizers reserve far more address space than any such limit.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZV_SKIP_UNDER_ADDRESS_SANITIZER() \
-  GTEST_SKIP() << "address space limits do not work under the address sanitizer"
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZV_SKIP_UNDER_SANITIZERS() \
+  GTEST_SKIP() << "address space limits do not work under the address or thread sanitizer"
 #else
-#define ZV_SKIP_UNDER_ADDRESS_SANITIZER() static_cast<void>(0)
+#define ZV_SKIP_UNDER_SANITIZERS() static_cast<void>(0)
 #endif
 
 namespace zv::testing {
