@@ -13,6 +13,7 @@
 
 #include "cli/analyse_cli.h"
 #include "lexicon/lexicon_file.h"
+#include "support/letter_sentences.h"
 #include "support/program_process.h"
 #include "support/temp_folder.h"
 
@@ -22,28 +23,8 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// Every letter in all ten classes: a sentence of n letters has more
-// readings than anyone could read, and its trees grow deeper with n.
-std::string every_class_lexicon() {
-  std::string text;
-  for (char letter = 'a'; letter <= 'z'; ++letter)
-    for (const char* c :
-         {"sust", "propio", "pronom", "rel", "art", "adj", "adv", "conjunc", "prepos", "verb"})
-      text += std::string(c) + "(\"" + letter + "\")\r\n";
-  return text;
-}
-
-// n letters, the same ones on every run.
-std::string letters(std::size_t n) {
-  std::string sentence;
-  unsigned state = 12345;
-  for (std::size_t i = 0; i < n; ++i) {
-    state = state * 1103515245u + 12345u;
-    if (i > 0) sentence += ' ';
-    sentence += static_cast<char>('a' + (state >> 16) % 26);
-  }
-  return sentence;
-}
+using testing::every_class_lexicon;
+using testing::letters;
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "cli/analyse_cli.h"
+#include "support/letter_sentences.h"
 #include "support/served_program.h"
 #include "support/temp_folder.h"
 
@@ -22,27 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-// Every letter in all ten classes: long sentences of letters have very many
-// readings, with drawings that grow with their length.
-std::string every_class_lexicon() {
-  std::string text;
-  for (char letter = 'a'; letter <= 'z'; ++letter)
-    for (const char* c :
-         {"sust", "propio", "pronom", "rel", "art", "adj", "adv", "conjunc", "prepos", "verb"})
-      text += std::string(c) + "(\"" + letter + "\")\r\n";
-  return text;
-}
-
-std::string letters(std::size_t n) {
-  std::string sentence;
-  unsigned state = 12345;
-  for (std::size_t i = 0; i < n; ++i) {
-    state = state * 1103515245u + 12345u;
-    if (i > 0) sentence += ' ';
-    sentence += static_cast<char>('a' + (state >> 16) % 26);
-  }
-  return sentence;
-}
+using testing::every_class_lexicon;
+using testing::letters;
 
 class served_letters {
  public:
