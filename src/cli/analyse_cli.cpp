@@ -14,7 +14,7 @@
 
 namespace zv {
 
-const char* const analyse_usage =
+const std::string analyse_usage =
     "Usage: zorvalen analyse [OPTION ...] [SENTENCE ...]\n"
     "Analyses each SENTENCE, or each line of standard input when none is given, as\n"
     "the screen does but asking nothing: a word that no class holds stays unknown.\n"
@@ -24,8 +24,12 @@ const char* const analyse_usage =
     "  --format FORMAT  text (the drawn tree, whole), brackets, json (one object per\n"
     "                   line) or svg (a picture of the drawn tree in the screen's\n"
     "                   colours; one sentence, or one file per sentence with --output)\n"
-    "  --screen         draw in the screen's window (23 x 78), cut as the screen cuts\n"
-    "  --all [N]        every distinct reading that can be drawn, at most N (20)\n"
+    "  --screen         draw in the screen's window (" +
+    std::to_string(screen_window_rows) + " x " + std::to_string(screen_window_columns) +
+    "), cut as the screen cuts\n"
+    "  --all [N]        every distinct reading that can be drawn, at most N (" +
+    std::to_string(default_reading_count) +
+    ")\n"
     "  --text           the input is running text: sentences end at . ! ? and line\n"
     "                   ends; marks that no lexicon entry holds are left out; a first\n"
     "                   word with a capital is taken in lower case when only that\n"

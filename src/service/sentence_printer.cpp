@@ -21,10 +21,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// The screen's window, where the screen draws the tree.
-constexpr int window_rows = 23;
-constexpr int window_columns = 78;
-
 std::string trimmed_right(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -107,7 +103,7 @@ class sentence_work {
     const std::uint64_t budget = replay ? UINT64_MAX : watch_.drawing_budget();
     std::optional<grid_canvas> grid;
     if (options_.screen || options_.format == output_format::brackets) {
-      grid.emplace(window_rows, window_columns);
+      grid.emplace(screen_window_rows, screen_window_columns);
       draw(*grid);
     } else {
       bounded_canvas whole(budget);

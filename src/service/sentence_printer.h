@@ -26,6 +26,10 @@ inline constexpr std::size_t max_sentence_words = 1000;
 // without being held.
 inline constexpr std::size_t max_sentence_bytes = std::size_t{64} << 10;
 
+// The screen's window, where the screen draws the tree (--screen).
+inline constexpr int screen_window_rows = 23;
+inline constexpr int screen_window_columns = 78;
+
 enum class output_format { text, brackets, json_lines, svg };
 
 struct print_options {
