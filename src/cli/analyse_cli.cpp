@@ -44,6 +44,9 @@ const std::string analyse_usage =
 
 namespace {
 
+// The largest count that --all takes.
+constexpr std::size_t most_readings = 1000000;
+
 struct analyse_options {
   std::string lexicon = lexicon_file_name;
   std::string format = "text";
@@ -100,7 +103,7 @@ void add_options(CLI::App& app, analyse_options& o) {
       ->check(CLI::IsMember(
           std::vector<std::string>(std::begin(format_names), std::end(format_names))));
   app.add_flag("--screen", o.screen);
-  app.add_option("--all", o.readings)->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
+  app.add_option("--all", o.readings)->check(CLI::Range(std::size_t{1}, most_readings));
   app.add_flag("--text", o.running_text);
   app.add_option("--output", o.output);
   app.add_option("sentences", o.inputs);
