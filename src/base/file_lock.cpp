@@ -40,7 +40,7 @@ bool folder_writable(const std::string& path) {
 }
 
 [[noreturn]] void lock_failed(const std::string& path) {
-  raise_error(error_code::cannot_create_file, path + ": " + std::strerror(errno));
+  raise_error(error_code::cannot_create_file, path, std::strerror(errno));
 }
 
 }  // namespace

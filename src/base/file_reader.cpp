@@ -26,12 +26,12 @@ const char* not_a_regular_file(unsigned mode) {
 file_reader::file_reader(const std::string& path) : path_(path) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-    raise_error(error_code::cannot_open_file, path + ": " + not_a_regular_file(info.st_mode));
+    raise_error(error_code::cannot_open_file, path, not_a_regular_file(info.st_mode));
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd_ < 0) raise_error(error_code::cannot_open_file, path + ": " + std::strerror(errno));
+  if (fd_ < 0) raise_error(error_code::cannot_open_file, path, std::strerror(errno));
   if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
     close();
-    raise_error(error_code::cannot_open_file, path + ": " + not_a_regular_file(info.st_mode));
+    raise_error(error_code::cannot_open_file, path, not_a_regular_file(info.st_mode));
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
@@ -42,8 +42,7 @@ std::size_t file_reader::read(char* data, std::size_t size) {
   for (;;) {
     const ssize_t n = ::read(fd_, data, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR)
-      raise_error(error_code::cannot_open_file, path_ + ": " + std::strerror(errno));
+    if (errno != EINTR) raise_error(error_code::cannot_open_file, path_, std::strerror(errno));
   }
 }
 
@@ -62,7 +61,7 @@ std::size_t file_reader::read_all(big_block& into) {
 
 void file_reader::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) != 0)
-    raise_error(error_code::cannot_open_file, path_ + ": " + std::strerror(errno));
+    raise_error(error_code::cannot_open_file, path_, std::strerror(errno));
 }
 
 std::size_t file_reader::file_size() const {

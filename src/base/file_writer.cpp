@@ -15,12 +15,12 @@ file_writer::file_writer(const std::string& path, mode m)
     : path_(path), buffer_(new char[capacity]) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (m == mode::create_new ? O_EXCL : O_TRUNC);
   fd_ = ::open(path.c_str(), flags, 0666);
-  if (fd_ < 0) raise_error(error_code::cannot_create_file, path + ": " + std::strerror(errno));
+  if (fd_ < 0) raise_error(error_code::cannot_create_file, path, std::strerror(errno));
 }
 
 void file_writer::set_permissions(unsigned bits) {
   if (::fchmod(fd_, static_cast<mode_t>(bits)) != 0)
-    raise_error(error_code::cannot_create_file, path_ + ": " + std::strerror(errno));
+    raise_error(error_code::cannot_create_file, path_, std::strerror(errno));
 }
 
 file_owner file_writer::set_owner(const file_owner& wanted) {
@@ -42,8 +42,7 @@ void write_whole(int fd, const char* data, std::size_t size, const std::string& 
     if (n < 0 && errno == EINTR) continue;
     // A write that makes no progress would loop for ever; treat it as full.
     if (n <= 0)
-      raise_error(error_code::cannot_write_file,
-                  path + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+      raise_error(error_code::cannot_write_file, path, std::strerror(n < 0 ? errno : ENOSPC));
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -81,14 +80,13 @@ void file_writer::close(bool sync) {
   struct stat info;
   const bool known = ::fstat(fd_, &info) == 0;
   if (sync && known && S_ISREG(info.st_mode) && ::fsync(fd_) != 0)
-    raise_error(error_code::cannot_write_file, path_ + ": " + std::strerror(errno));
+    raise_error(error_code::cannot_write_file, path_, std::strerror(errno));
   // After the fsync: on some file systems the time of change is settled
   // only once the data is written.
   if (known && ::fstat(fd_, &info) == 0) version_ = version_of(info);
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0)
-    raise_error(error_code::cannot_write_file, path_ + ": " + std::strerror(errno));
+  if (::close(fd) != 0) raise_error(error_code::cannot_write_file, path_, std::strerror(errno));
 }
 
 }  // namespace zv

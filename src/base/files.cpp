@@ -124,8 +124,7 @@ void sync_folder(const std::string& path) {
   if (fd < 0) return;
   const bool failed = ::fsync(fd) != 0 && errno == EIO;
   ::close(fd);
-  if (failed)
-    raise_error(error_code::cannot_write_file, folder_of(path) + ": " + std::strerror(EIO));
+  if (failed) raise_error(error_code::cannot_write_file, folder_of(path), std::strerror(EIO));
 }
 
 // The versions of files that this program last read whole or wrote, by the
@@ -187,15 +186,13 @@ bool rename_unless_taken(const std::string& temporary, const std::string& to) {
   // A file system that cannot rename so: a second name, given only when
   // free, and then the first one goes.
   if (errno != EINVAL && errno != ENOSYS)
-    raise_error(error_code::cannot_rename_file,
-                temporary + " -> " + to + ": " + std::strerror(errno));
+    raise_error(error_code::cannot_rename_file, temporary + " -> " + to, std::strerror(errno));
   if (::link(temporary.c_str(), to.c_str()) == 0) {
     ::unlink(temporary.c_str());
     return true;
   }
   if (errno == EEXIST) return false;
-  raise_error(error_code::cannot_rename_file,
-              temporary + " -> " + to + ": " + std::strerror(errno));
+  raise_error(error_code::cannot_rename_file, temporary + " -> " + to, std::strerror(errno));
 }
 
 // The old file `target` also gets the name NAME.~N~ beside `name`, N the
@@ -274,13 +271,12 @@ std::string link_target(const std::string& name) {
 
 void rename_file(const std::string& old_name, const std::string& new_name) {
   if (::rename(old_name.c_str(), new_name.c_str()) != 0)
-    raise_error(error_code::cannot_rename_file,
-                old_name + " -> " + new_name + ": " + std::strerror(errno));
+    raise_error(error_code::cannot_rename_file, old_name + " -> " + new_name, std::strerror(errno));
 }
 
 void delete_file(const std::string& name) {
   if (::unlink(name.c_str()) != 0)
-    raise_error(error_code::cannot_delete_file, name + ": " + std::strerror(errno));
+    raise_error(error_code::cannot_delete_file, name, std::strerror(errno));
 }
 
 std::string read_file_text(const std::string& name) {

@@ -18,7 +18,7 @@ constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
 new_file_folder::new_file_folder(const std::string& folder) : path_(folder) {
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) raise_error(error_code::cannot_create_file, folder + ": " + std::strerror(errno));
+  if (fd_ < 0) raise_error(error_code::cannot_create_file, folder, std::strerror(errno));
   choose_temporary();
 }
 
@@ -43,7 +43,7 @@ int new_file_folder::create_temporary(const std::string& for_path) {
     if (errno != EEXIST) break;
     choose_temporary();
   }
-  raise_error(error_code::cannot_create_file, for_path + ": " + std::strerror(errno));
+  raise_error(error_code::cannot_create_file, for_path, std::strerror(errno));
 }
 
 new_file::new_file(new_file_folder& folder, const std::string& name)
@@ -82,10 +82,9 @@ void new_file::commit() {
   flush();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0)
-    raise_error(error_code::cannot_write_file, path_ + ": " + std::strerror(errno));
+  if (::close(fd) != 0) raise_error(error_code::cannot_write_file, path_, std::strerror(errno));
   if (::renameat(folder_.fd_, folder_.temporary_.c_str(), folder_.fd_, name_.c_str()) != 0)
-    raise_error(error_code::cannot_rename_file, path_ + ": " + std::strerror(errno));
+    raise_error(error_code::cannot_rename_file, path_, std::strerror(errno));
   committed_ = true;
 }
 

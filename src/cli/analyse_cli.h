@@ -12,10 +12,11 @@
 
 namespace zv {
 
-// `args` are the arguments after "analyse". Gives the exit status: 0 when
-// every sentence was recognised, 1 when some was not, 2 on bad arguments or
-// a bad lexicon file or a file that cannot be written. The server calls it
-// too, so that it answers what the command line prints.
+// `args` are the arguments after "analyse", read into a request of the
+// analysis service (service/analysis_service.h), whose sentences go to
+// io.out and whose notes and errors go to io.err. Gives the exit status: 0
+// when every sentence was recognised, 1 when some was not, 2 on bad
+// arguments or a bad lexicon file or a file that cannot be written.
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io);
 
 // The same with a lexicon that is already loaded and that many callers may
@@ -25,6 +26,7 @@ int analyse_command_line(const std::vector<std::string>& args, cli_io& io);
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io, const lexicon& shared,
                          const analysis_bounds& bounds = command_line_bounds);
 
-extern const char* const analyse_usage;
+// The text of --help, its defaults printed from their constants.
+extern const std::string analyse_usage;
 
 }  // namespace zv

@@ -17,12 +17,6 @@
 namespace zv {
 namespace {
 
-// A confirmed exit unwinds the menu loop up to run(), which turns it into
-// the exit status.
-struct program_exit {
-  int status;
-};
-
 bool nothing(application&) { return false; }
 
 bool show_text(application& app, const char* name) {
@@ -73,7 +67,7 @@ void application::start_up() {
   con_.open_window(3, 0x1F, 0x1E, "", 6, 20, 10, 40);
 }
 
-void application::main_menu_loop() {
+int application::main_menu_loop() {
   for (;;) {
     con_.shift_window(2);
     con_.set_window_attr(0x00);
@@ -81,6 +75,7 @@ void application::main_menu_loop() {
     const auto item = popup_menu(con_, 2, 2, 0x70, 0x4F, main_menu_items(), "VOCABULARI", 2);
     // A menu left with Ctrl-Z simply comes back.
     if (item) run_command(*item);
+    if (exit_status_) return *exit_status_;
   }
 }
 
@@ -115,7 +110,8 @@ bool application::exit_command() {
   con_.set_window_attr(0x0E);
   con_.new_line();
   con_.new_line();
-  throw program_exit{0};
+  exit_status_ = 0;
+  return true;
 }
 
 // The report stands in a red box of its own over whatever was on the
@@ -140,9 +136,7 @@ program_result application::run() {
   int number;
   try {
     start_up();
-    main_menu_loop();
-  } catch (const program_exit& e) {
-    return {e.status, 0};
+    return {main_menu_loop(), 0};
   } catch (const runtime_error& e) {
     number = e.number();
   } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 // The interactive program: start-up, the main menu loop with its dispatch,
 // the exit command, and the report of a run-time error that no command
 // caught.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,16 @@ class application {
 
   // The loop's parts, reachable for tests.
   void start_up();
-  [[noreturn]] void main_menu_loop();
+  // Until a confirmed exit; gives the exit status.
+  int main_menu_loop();
   bool run_command(int item);
+  // Asks whether to leave; a yes closes the windows and ends the loop.
   bool exit_command();
 
  private:
   void report_error(int number);
+
+  std::optional<int> exit_status_;  // set by a confirmed exit
 
   console con_;
   lexicon lex_;

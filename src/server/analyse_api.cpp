@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
 
 #include "base/utf8_check.h"
-#include "cli/analyse_cli.h"
-#include "cli/cli_io.h"
 #include "grid/cp437.h"
 #include "lexicon/tokenizer.h"
+#include "service/analysis_service.h"
+#include "service/output_sink.h"
 
 namespace zv {
 namespace {
@@ -23,174 +23,220 @@ bool is_utf8(std::string_view text) {
   return check.still_valid();
 }
 
-// The fields of a request before they become arguments.
-struct fields {
-  std::vector<std::string> sentences;
-  std::string format;
-  std::string all;  // digits, "" when not asked
-  bool text = false;
-};
-
-analyse_arguments bad(std::string_view message) {
-  analyse_arguments a;
-  a.error = json_error(400, message);
-  return a;
+error bad(error_kind kind, std::string subject = {}) {
+  error e{kind};
+  e.subject = std::move(subject);
+  return e;
 }
 
-analyse_arguments arguments_of(const fields& f) {
-  if (f.sentences.empty()) return bad("falta el paràmetre frase");
-  for (const std::string& sentence : f.sentences) {
-    if (!is_utf8(sentence)) return bad("la frase no és UTF-8 vàlid");
-    if (sentence.find_first_not_of(" \t\r\n") == std::string::npos) return bad("la frase és buida");
-    if (split_words(decode_text_file(sentence)).words.size() > api_max_words)
-      return bad("la frase té més de 1000 paraules");
+// The checks that every request's sentences pass, whichever way they came.
+result<api_request> checked(api_request r) {
+  if (r.sentences.empty()) return bad(error_kind::no_sentence);
+  for (const std::string& sentence : r.sentences) {
+    if (!is_utf8(sentence)) return bad(error_kind::sentence_not_utf8);
+    if (sentence.find_first_not_of(" \t\r\n") == std::string::npos)
+      return bad(error_kind::blank_sentence);
+    if (split_words(decode_text_file(sentence)).words.size() > api_max_words) {
+      error e{error_kind::too_many_words};
+      e.limit = api_max_words;
+      return e;
+    }
   }
-  analyse_arguments a;
-  a.format = f.format;
-  if (!f.format.empty()) a.args.insert(a.args.end(), {"--format", f.format});
-  if (!f.all.empty()) a.args.insert(a.args.end(), {"--all", f.all});
-  if (f.text) a.args.emplace_back("--text");
-  // Whatever a sentence holds, it is a sentence, never an option.
-  a.args.emplace_back("--");
-  a.args.insert(a.args.end(), f.sentences.begin(), f.sentences.end());
-  return a;
+  return r;
 }
 
-}  // namespace
-
-bool is_small_analysis(const analyse_arguments& request) {
-  const auto sentences = std::find(request.args.begin(), request.args.end(), "--");
-  if (sentences == request.args.end() ||
-      std::find(request.args.begin(), sentences, "--all") != sentences)
-    return false;
-  std::size_t characters = 0;
-  for (auto s = sentences + 1; s != request.args.end(); ++s) characters += s->size();
-  return characters <= small_analysis_characters;
+// A count of readings from api_min_readings to api_max_readings.
+std::optional<unsigned long> count_of(std::string_view digits) {
+  if (digits.empty() || digits.size() > 6 ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  const unsigned long n = std::stoul(std::string(digits));
+  if (n < api_min_readings || n > api_max_readings) return std::nullopt;
+  return n;
 }
 
-namespace {
+error bad_count() {
+  error e{error_kind::bad_reading_count};
+  e.count = api_min_readings;
+  e.limit = api_max_readings;
+  return e;
+}
+
+// The words of an error of the request's fields.
+std::string request_error_text(const error& e) {
+  switch (e.kind) {
+    case error_kind::no_sentence:
+      return "falta el paràmetre frase";
+    case error_kind::sentence_not_utf8:
+      return "la frase no és UTF-8 vàlid";
+    case error_kind::blank_sentence:
+      return "la frase és buida";
+    case error_kind::too_many_words:
+      return "la frase té més de " + std::to_string(e.limit) + " paraules";
+    case error_kind::repeated_parameter:
+      return "el paràmetre " + e.subject + " hi és més d'un cop";
+    case error_kind::unknown_parameter:
+      return "paràmetre desconegut: " + e.subject;
+    case error_kind::unknown_field:
+      return "camp desconegut: " + e.subject;
+    case error_kind::bad_reading_count:
+      return "all ha de ser un nombre de " + std::to_string(e.count) + " a " +
+             std::to_string(e.limit);
+    case error_kind::bad_text_flag:
+      return "text ha de ser true o false";
+    case error_kind::format_not_utf8:
+      return "el format no és UTF-8 vàlid";
+    case error_kind::body_not_utf8:
+      return "el cos no és UTF-8 vàlid";
+    case error_kind::body_not_json:
+      return "el cos no és JSON vàlid";
+    case error_kind::body_not_object:
+      return "el cos ha de ser un objecte JSON";
+    case error_kind::field_not_text:
+      return e.subject + " ha de ser un text";
+    case error_kind::field_not_text_list:
+      return e.subject + " ha de ser una llista de textos";
+    case error_kind::both_sentence_fields:
+      return "cal frase o frases, no totes dues";
+    default: {
+      // An error of the analysis, in the command line's words: their
+      // first line, as one JSON string.
+      std::string text = analysis_error_text(e);
+      if (const auto end = text.find('\n'); end != std::string::npos) text.erase(end);
+      return text;
+    }
+  }
+}
 
 // The answer being made, up to api_max_answer_bytes: what comes after is
 // dropped, and the answer is then an error.
-class capped_answer : public std::streambuf {
+class capped_answer final : public output_sink {
  public:
+  void write(std::string_view bytes) override {
+    if (overflowed_ || text_.size() + bytes.size() > api_max_answer_bytes) {
+      overflowed_ = true;  // taken, so that the analysis ends as it would
+      return;
+    }
+    text_.append(bytes);
+  }
   std::string take() { return std::move(text_); }
   bool overflowed() const { return overflowed_; }
-
- protected:
-  std::streamsize xsputn(const char* data, std::streamsize n) override {
-    const auto size = static_cast<std::size_t>(n);
-    if (overflowed_ || text_.size() + size > api_max_answer_bytes) {
-      overflowed_ = true;
-      return n;  // taken, so that the analysis ends as it would
-    }
-    text_.append(data, size);
-    return n;
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    xsputn(&ch, 1);
-    return c;
-  }
 
  private:
   std::string text_;
   bool overflowed_ = false;
 };
 
-// A count of readings from 1 to api_max_readings.
-bool is_count(std::string_view digits) {
-  if (digits.empty() || digits.size() > 6 ||
-      digits.find_first_not_of("0123456789") != std::string_view::npos)
-    return false;
-  const unsigned long n = std::stoul(std::string(digits));
-  return n >= 1 && n <= api_max_readings;
-}
-
 }  // namespace
+
+bool is_small_analysis(const api_request& request) {
+  if (request.all != 0) return false;
+  std::size_t characters = 0;
+  for (const std::string& s : request.sentences) characters += s.size();
+  return characters <= small_analysis_characters;
+}
 
 http_answer json_error(int status, std::string_view message) {
   return {status, "application/json",
           json{{"error", std::string(message)}, {"status", status}}.dump() + "\n"};
 }
 
-analyse_arguments arguments_of_query(const std::multimap<std::string, std::string>& query) {
-  fields f;
+http_answer refused(const error& e) { return json_error(400, request_error_text(e)); }
+
+result<api_request> request_of_query(const std::multimap<std::string, std::string>& query) {
+  api_request r;
   for (const auto& [name, value] : query) {
-    if (query.count(name) > 1) return bad("el paràmetre " + name + " hi és més d'un cop");
+    if (query.count(name) > 1) return bad(error_kind::repeated_parameter, name);
     if (name == "frase") {
-      f.sentences.push_back(value);
+      r.sentences.push_back(value);
     } else if (name == "format") {
-      f.format = value;
+      r.format = value;
     } else if (name == "all") {
-      if (!is_count(value)) return bad("all ha de ser un nombre de 1 a 100");
-      f.all = value;
+      const auto n = count_of(value);
+      if (!n) return bad_count();
+      r.all = *n;
     } else if (name == "text") {
       if (value != "true" && value != "false" && value != "1" && value != "0")
-        return bad("text ha de ser true o false");
-      f.text = value == "true" || value == "1";
+        return bad(error_kind::bad_text_flag);
+      r.text = value == "true" || value == "1";
     } else {
-      return bad("paràmetre desconegut: " + name);
+      return bad(error_kind::unknown_parameter, name);
     }
   }
-  if (!is_utf8(f.format)) return bad("el format no és UTF-8 vàlid");
-  return arguments_of(f);
+  if (!is_utf8(r.format)) return bad(error_kind::format_not_utf8);
+  return checked(std::move(r));
 }
 
-analyse_arguments arguments_of_json(std::string_view body) {
+result<api_request> request_of_json(std::string_view body) {
   // Invalid UTF-8 inside a string is a parse error of its own.
-  if (!is_utf8(body)) return bad("el cos no és UTF-8 vàlid");
+  if (!is_utf8(body)) return bad(error_kind::body_not_utf8);
   const json request = json::parse(body, nullptr, false);
-  if (request.is_discarded()) return bad("el cos no és JSON vàlid");
-  if (!request.is_object()) return bad("el cos ha de ser un objecte JSON");
-  fields f;
+  if (request.is_discarded()) return bad(error_kind::body_not_json);
+  if (!request.is_object()) return bad(error_kind::body_not_object);
+  api_request r;
   for (const auto& [name, value] : request.items()) {
     if (name == "frase") {
-      if (!value.is_string()) return bad("frase ha de ser un text");
-      f.sentences.push_back(value.get<std::string>());
+      if (!value.is_string()) return bad(error_kind::field_not_text, name);
+      r.sentences.push_back(value.get<std::string>());
     } else if (name == "frases") {
-      if (!value.is_array() || value.empty()) return bad("frases ha de ser una llista de textos");
+      if (!value.is_array() || value.empty()) return bad(error_kind::field_not_text_list, name);
       for (const json& sentence : value) {
-        if (!sentence.is_string()) return bad("frases ha de ser una llista de textos");
-        f.sentences.push_back(sentence.get<std::string>());
+        if (!sentence.is_string()) return bad(error_kind::field_not_text_list, name);
+        r.sentences.push_back(sentence.get<std::string>());
       }
     } else if (name == "format") {
-      if (!value.is_string()) return bad("format ha de ser un text");
-      f.format = value.get<std::string>();
+      if (!value.is_string()) return bad(error_kind::field_not_text, name);
+      r.format = value.get<std::string>();
     } else if (name == "all") {
-      if (!value.is_number_unsigned() || !is_count(std::to_string(value.get<unsigned long>())))
-        return bad("all ha de ser un nombre de 1 a 100");
-      f.all = std::to_string(value.get<unsigned long>());
+      const auto n = value.is_number_unsigned()
+                         ? count_of(std::to_string(value.get<unsigned long>()))
+                         : std::nullopt;
+      if (!n) return bad_count();
+      r.all = *n;
     } else if (name == "text") {
-      if (!value.is_boolean()) return bad("text ha de ser true o false");
-      f.text = value.get<bool>();
+      if (!value.is_boolean()) return bad(error_kind::bad_text_flag);
+      r.text = value.get<bool>();
     } else {
-      return bad("camp desconegut: " + name);
+      return bad(error_kind::unknown_field, name);
     }
   }
   if (request.contains("frase") && request.contains("frases"))
-    return bad("cal frase o frases, no totes dues");
-  return arguments_of(f);
+    return bad(error_kind::both_sentence_fields);
+  return checked(std::move(r));
 }
 
-http_answer run_analysis(const lexicon& lex, const analyse_arguments& request) {
-  std::istringstream in;
+http_answer run_analysis(const lexicon& lex, const api_request& request) {
+  analysis_request analysis;
+  const result<output_format> format =
+      format_named(request.format.empty() ? "text" : request.format);
+  if (!format) {
+    error e = format.error();
+    // The command line's "--all" alone stands for "--all=20" before any
+    // option takes it as its value; a format so named is told so there.
+    if (e.subject == "--all") e.subject += "=" + std::to_string(default_reading_count);
+    return refused(e);
+  }
+  analysis.format = *format;
+  analysis.sentences = request.sentences;
+  analysis.running_text = request.text;
+  if (request.all != 0) analysis.all = request.all;
   capped_answer answer;
-  std::ostream out(&answer);
-  std::ostringstream err;
-  cli_io io{in, out, err, false};
-  const int status = analyse_command_line(request.args, io, lex, api_bounds);
-  std::string message = err.str();
-  const std::string prefix = "zorvalen analyse: ";
-  if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
-  if (const auto end = message.find('\n'); end != std::string::npos) message.erase(end);
-  if (status == exit_status::failure)
-    return json_error(400, message.empty() ? "arguments dolents" : message);
-  // A bound that was reached is told on the error stream of a run that
-  // went on: the answer would not hold all that was asked.
-  if (!message.empty())
-    return json_error(422, "l'anàlisi passa dels límits del servidor (" + message + ")");
+  // Of the bounds reached, the first is told: the answer would not hold
+  // all that was asked.
+  std::optional<bound_note> first_note;
+  const auto noted = [&first_note](const bound_note& note) {
+    if (!first_note) first_note = note;
+  };
+  const result<analysis_summary> analysed = analyse(analysis, lex, api_bounds, answer, noted);
+  if (!analysed) {
+    // As on the command line's error output, a bound told before the error
+    // comes first.
+    if (first_note) return json_error(400, note_text(*first_note));
+    return refused(analysed.error());
+  }
+  if (first_note)
+    return json_error(422,
+                      "l'anàlisi passa dels límits del servidor (" + note_text(*first_note) + ")");
   if (answer.overflowed())
     return json_error(422, "la resposta passaria de " + std::to_string(api_max_answer_bytes >> 20) +
                                " MB, el límit del servidor");

@@ -1,7 +1,8 @@
 #pragma once
-// The analysis over HTTP: a request's fields become the arguments of
-// `zorvalen analyse`, and the answer is what that command prints for them,
-// run on the server's shared lexicon.
+// The analysis over HTTP: a request's fields become an analysis request of
+// the service, and the answer is what the service writes for it, run on the
+// server's shared lexicon; the command line prints the same for the same
+// request.
 //
 //   frase: "..."     one sentence        format: "text" | "brackets" | "json" | ...
 //   frases: [...]    several sentences   all: N     text: true
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
 #include "lexicon/lexicon.h"
 #include "service/analysis_bounds.h"
 
@@ -24,29 +26,34 @@ struct http_answer {
 // A JSON error answer: {"error": message}.
 http_answer json_error(int status, std::string_view message);
 
-// The arguments after "analyse" for a request, or the error to answer.
-struct analyse_arguments {
-  std::vector<std::string> args;
-  std::string format;            // as asked, "" when not
-  http_answer error{0, "", ""};  // status 0 when the arguments are good
+// The fields of a request, checked.
+struct api_request {
+  std::vector<std::string> sentences;
+  std::string format;     // as asked, "" when not
+  unsigned long all = 0;  // 0 when not asked
+  bool text = false;
 };
 
 // From the query of a GET (each name once).
-analyse_arguments arguments_of_query(const std::multimap<std::string, std::string>& query);
+result<api_request> request_of_query(const std::multimap<std::string, std::string>& query);
 // From the JSON body of a POST.
-analyse_arguments arguments_of_json(std::string_view body);
+result<api_request> request_of_json(std::string_view body);
+
+// The answer to a request whose fields were refused: 400 and the error's words.
+http_answer refused(const error& e);
 
 // One reading of sentences of at most `small_analysis_characters` in all:
 // work that is over in microseconds, whatever the lexicon.
 inline constexpr std::size_t small_analysis_characters = 127;
-bool is_small_analysis(const analyse_arguments& request);
+bool is_small_analysis(const api_request& request);
 
-// Runs the command line's analysis on those arguments.
-http_answer run_analysis(const lexicon& lex, const analyse_arguments& request);
+// Runs the service's analysis of the request.
+http_answer run_analysis(const lexicon& lex, const api_request& request);
 
 // Sentences of more words than this are refused before any analysis.
 inline constexpr std::size_t api_max_words = 1000;
 // At most this many readings (all): each is a whole drawing of its own.
+inline constexpr unsigned long api_min_readings = 1;
 inline constexpr unsigned long api_max_readings = 100;
 // One request draws at most 4 Mi cells (rows times columns of its
 // drawings), works at most 5 s and answers at most 8 MB, so that its memory

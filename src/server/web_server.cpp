@@ -367,8 +367,8 @@ void web_server::handle(http_request& request, http_reply reply) {
                                           {"sessions", sessions_.open_count()},
                                           {"max_sessions", sessions_.max_sessions()}}));
     case route_id::analyse: {
-      const auto analysed = [this](const analyse_arguments& arguments) {
-        if (arguments.error.status != 0) return answer_of(arguments.error);
+      const auto analysed = [this](const result<api_request>& arguments) {
+        if (!arguments) return answer_of(refused(arguments.error()));
         // Beyond this many at once the rest are told to come back rather
         // than queued behind them.
         struct running {
@@ -377,17 +377,16 @@ void web_server::handle(http_request& request, http_reply reply) {
         } counted{analyses_};
         if (++analyses_ > limits_.max_analyses)
           return error_answer(503, "massa anàlisis alhora; torneu-ho a provar");
-        return answer_of(run_analysis(lex_.words(), arguments));
+        return answer_of(run_analysis(lex_.words(), *arguments));
       };
       // A query is read at once; a body, bounded in size, too. The analysis
       // of one reading of a sentence that fits the program's line takes some
       // microseconds and is answered here, without a worker's wake-up; any
       // other goes to the workers, so that none holds up the connections of
       // this thread.
-      analyse_arguments arguments =
-          request.method == "POST" ? arguments_of_json(request.body) : arguments_of_query(query);
-      if (arguments.error.status != 0 || is_small_analysis(arguments))
-        return reply.send(analysed(arguments));
+      result<api_request> arguments =
+          request.method == "POST" ? request_of_json(request.body) : request_of_query(query);
+      if (!arguments || is_small_analysis(*arguments)) return reply.send(analysed(arguments));
       return on_worker(
           [analysed, arguments = std::move(arguments)] { return analysed(arguments); });
     }

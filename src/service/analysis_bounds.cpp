@@ -38,28 +38,46 @@ void work_watch::add_drawing(std::uint64_t cells) {
   run_cells_ += cells;
 }
 
-std::optional<std::string> work_watch::time_up() const {
+std::string bound_text(const bound_reached& b) {
+  using which = bound_reached::which;
+  switch (b.bound) {
+    case which::run_time:
+      return "the analysis took more than " + duration_text(b.time);
+    case which::sentence_time:
+      return "it took more than " + duration_text(b.time);
+    case which::run_cells:
+      return "the drawings of all the sentences would pass " + std::to_string(b.cells) + " cells";
+    case which::sentence_cells:
+      return "the drawings of one sentence would pass " + std::to_string(b.cells) + " cells";
+    case which::drawing_cells:
+      break;
+  }
+  return "its drawing would pass " + std::to_string(b.cells) + " cells";
+}
+
+std::optional<bound_reached> work_watch::time_up() const {
+  using which = bound_reached::which;
   if (passed(run_start_, bounds_.run_time)) {
     run_spent_ = true;
-    return "the analysis took more than " + duration_text(bounds_.run_time);
+    return bound_reached{which::run_time, 0, bounds_.run_time};
   }
   if (passed(sentence_start_, bounds_.sentence_time))
-    return "it took more than " + duration_text(bounds_.sentence_time);
+    return bound_reached{which::sentence_time, 0, bounds_.sentence_time};
   return std::nullopt;
 }
 
-std::string work_watch::why_not_drawn() const {
+bound_reached work_watch::why_not_drawn() const {
+  using which = bound_reached::which;
   const std::uint64_t run = left(bounds_.run_cells, run_cells_);
   const std::uint64_t sentence = left(bounds_.sentence_cells, sentence_cells_);
   if (run_cells_ > 0 && run <= sentence && run <= bounds_.drawing_cells) {
     run_spent_ = true;
-    return "the drawings of all the sentences would pass " + std::to_string(bounds_.run_cells) +
-           " cells";
+    return {which::run_cells, bounds_.run_cells, {}};
   }
   if (sentence_cells_ > 0 && sentence <= bounds_.drawing_cells)
-    return "the drawings of one sentence would pass " + std::to_string(bounds_.sentence_cells) +
-           " cells";
-  return "its drawing would pass " + std::to_string(drawing_budget()) + " cells";
+    return {which::sentence_cells, bounds_.sentence_cells, {}};
+  // What is left of every bound: the drawing's own, or less.
+  return {which::drawing_cells, drawing_budget(), {}};
 }
 
 }  // namespace zv

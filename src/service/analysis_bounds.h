@@ -32,6 +32,17 @@ inline constexpr analysis_bounds command_line_bounds{std::uint64_t{1} << 26, std
                                                      UINT64_MAX, std::chrono::seconds(60),
                                                      std::chrono::milliseconds::max()};
 
+// Which bound stopped a sentence's readings, with the bound itself.
+struct bound_reached {
+  enum class which { run_time, sentence_time, run_cells, sentence_cells, drawing_cells };
+  which bound;
+  std::uint64_t cells = 0;            // of the cell bounds
+  std::chrono::milliseconds time{0};  // of the time bounds
+};
+
+// The end of a sentence's note, such as "it took more than 60 s".
+std::string bound_text(const bound_reached& b);
+
 // Keeps the count of what a run has used against its bounds.
 class work_watch {
  public:
@@ -44,11 +55,10 @@ class work_watch {
   // and what the sentence and the run have left.
   std::uint64_t drawing_budget() const;
   void add_drawing(std::uint64_t cells);
-  // Why no further reading may be drawn now, as the end of a sentence
-  // such as "it took more than 60 s"; nothing while time is left.
-  std::optional<std::string> time_up() const;
+  // Why no further reading may be drawn now; nothing while time is left.
+  std::optional<bound_reached> time_up() const;
   // Why a drawing did not fit in drawing_budget().
-  std::string why_not_drawn() const;
+  bound_reached why_not_drawn() const;
   // Whether the run's own bound was reached (cells or time): then no
   // further sentence is analysed.
   bool run_spent() const { return run_spent_; }

@@ -21,10 +21,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// The screen's window, where the screen draws the tree.
-constexpr int window_rows = 23;
-constexpr int window_columns = 78;
-
 std::string trimmed_right(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -65,9 +61,10 @@ class sentence_work {
   // The readings after the first, each drawn and given to `each`, until
   // `most` readings in all; why a bound stopped them, if one did. A replay
   // draws `most` readings whatever the bounds.
-  std::optional<std::string> others(const sentence& first_tree, std::size_t most, bool replay,
-                                    const std::function<void(std::size_t, const reading&)>& each) {
-    std::optional<std::string> stopped;
+  std::optional<bound_reached> others(
+      const sentence& first_tree, std::size_t most, bool replay,
+      const std::function<void(std::size_t, const reading&)>& each) {
+    std::optional<bound_reached> stopped;
     if (most <= 1) return stopped;
     const std::string first_parse = to_quoted_brackets(first_tree);
     std::size_t count = 1;
@@ -106,7 +103,7 @@ class sentence_work {
     const std::uint64_t budget = replay ? UINT64_MAX : watch_.drawing_budget();
     std::optional<grid_canvas> grid;
     if (options_.screen || options_.format == output_format::brackets) {
-      grid.emplace(window_rows, window_columns);
+      grid.emplace(screen_window_rows, screen_window_columns);
       draw(*grid);
     } else {
       bounded_canvas whole(budget);
@@ -136,9 +133,9 @@ class sentence_output {
                   output_sink& out, work_watch& watch)
       : lex_(lex), options_(o), job_(job), number_(number), out_(out), watch_(watch) {}
 
-  // Gives whether the sentence was recognised, and on `err` why it stopped
-  // before all its readings, when it did.
-  bool print(std::ostream& err) {
+  // Gives whether the sentence was recognised, and to `notes` why it
+  // stopped before all its readings, when it did.
+  bool print(const note_sink& notes) {
     too_long_ = job_.cut;
     if (!too_long_) {
       split_ = split_words(job_.line);
@@ -150,7 +147,7 @@ class sentence_output {
     }
     const std::string root_label = " " + job_.line + " ";
     sentence_work work(lex_, options_, split_, root_label, watch_);
-    if (options_.format == output_format::svg) return print_picture(work, err);
+    if (options_.format == output_format::svg) return print_picture(work, notes);
 
     reading first;
     state_ = work.first(first, false);
@@ -161,25 +158,19 @@ class sentence_output {
     write_head(first);
     if (state_ == first_state::not_drawn) {
       write_tail();
-      err << "zorvalen analyse: sentence " << number_ << ": not drawn: " << watch_.why_not_drawn()
-          << '\n';
+      notes({number_, false, 0, watch_.why_not_drawn()});
       return true;
     }
     write_reading(1, first);
-    const std::optional<std::string> stopped =
+    const std::optional<bound_reached> stopped =
         work.others(first.tree, options_.readings, false,
                     [this](std::size_t k, const reading& r) { write_reading(k, r); });
     write_tail();
-    if (stopped) report(err, *stopped);
+    if (stopped) notes({number_, true, readings_, *stopped});
     return true;
   }
 
  private:
-  void report(std::ostream& err, const std::string& why) const {
-    err << "zorvalen analyse: sentence " << number_ << ": stopped after " << readings_
-        << (readings_ == 1 ? " reading: " : " readings: ") << why << '\n';
-  }
-
   bool text_like() const {
     return options_.format == output_format::text || options_.format == output_format::brackets;
   }
@@ -322,7 +313,7 @@ class sentence_output {
   // The drawings one under the other, each under its heading with --all.
   // They are measured first; while they are small they are kept for the
   // two passes of the writing, otherwise drawn again for each.
-  bool print_picture(sentence_work& work, std::ostream& err) {
+  bool print_picture(sentence_work& work, const note_sink& notes) {
     reading first;
     state_ = work.first(first, false);
     if (state_ == first_state::not_recognised) {
@@ -331,8 +322,7 @@ class sentence_output {
     }
     if (state_ == first_state::not_drawn) {
       write_one_part("drawing too large");
-      err << "zorvalen analyse: sentence " << number_ << ": not drawn: " << watch_.why_not_drawn()
-          << '\n';
+      notes({number_, false, 0, watch_.why_not_drawn()});
       return true;
     }
     const auto heading = [this](std::size_t k) {
@@ -356,7 +346,7 @@ class sentence_output {
       }
     };
     measured(1, first);
-    const std::optional<std::string> stopped =
+    const std::optional<bound_reached> stopped =
         work.others(first.tree, options_.readings, false, measured);
     const std::size_t count = readings_;
 
@@ -382,7 +372,7 @@ class sentence_output {
     }
     out_.write(svg_picture::footer());
     readings_ = count;
-    if (stopped) report(err, *stopped);
+    if (stopped) notes({number_, true, readings_, *stopped});
     return true;
   }
 
@@ -400,10 +390,17 @@ class sentence_output {
 
 }  // namespace
 
+std::string note_text(const bound_note& note) {
+  const std::string head = "sentence " + std::to_string(note.sentence) + ": ";
+  if (!note.drawn) return head + "not drawn: " + bound_text(note.why);
+  return head + "stopped after " + std::to_string(note.readings) +
+         (note.readings == 1 ? " reading: " : " readings: ") + bound_text(note.why);
+}
+
 bool sentence_printer::print(const sentence_job& job, long number, output_sink& out,
-                             work_watch& watch, std::ostream& err) const {
+                             work_watch& watch, const note_sink& notes) const {
   watch.start_sentence();
-  return sentence_output(lex_, options_, job, number, out, watch).print(err);
+  return sentence_output(lex_, options_, job, number, out, watch).print(notes);
 }
 
 std::string sentence_printer::file_name(long number) const {

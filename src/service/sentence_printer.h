@@ -5,8 +5,8 @@
 // drawing at a time however many readings are asked for (an svg picture
 // of several readings, whose size comes first, measures them all first).
 #include <cstddef>
+#include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "analysis/running_text.h"
@@ -25,6 +25,10 @@ inline constexpr std::size_t max_sentence_words = 1000;
 // even 1,000 words of 64 letters fit. A longer one is refused as too long
 // without being held.
 inline constexpr std::size_t max_sentence_bytes = std::size_t{64} << 10;
+
+// The screen's window, where the screen draws the tree (--screen).
+inline constexpr int screen_window_rows = 23;
+inline constexpr int screen_window_columns = 78;
 
 enum class output_format { text, brackets, json_lines, svg };
 
@@ -45,15 +49,29 @@ struct sentence_job {
   bool cut = false;  // longer than max_sentence_bytes: only its first bytes were kept
 };
 
+// A sentence whose readings a bound cut short: its first one not drawn,
+// or the readings after `readings` left out.
+struct bound_note {
+  long sentence;  // its number, from 1
+  bool drawn;     // false: not even the first reading was drawn
+  std::size_t readings;
+  bound_reached why;
+};
+
+// "sentence N: not drawn: WHY" or "sentence N: stopped after K readings: WHY".
+std::string note_text(const bound_note& note);
+
+using note_sink = std::function<void(const bound_note&)>;
+
 class sentence_printer {
  public:
   sentence_printer(const lexicon& lex, const print_options& o) : lex_(lex), options_(o) {}
 
   // Writes the sentence numbered `number` (from 1) to `out`; a bound of
-  // `watch` that it reaches is told on `err`. Gives whether the sentence
+  // `watch` that it reaches is told to `notes`. Gives whether the sentence
   // was recognised.
   bool print(const sentence_job& job, long number, output_sink& out, work_watch& watch,
-             std::ostream& err) const;
+             const note_sink& notes) const;
 
   // The name of the sentence's file in --output.
   std::string file_name(long number) const;
