@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analysis/builtin_grammars.h"
 #include "analysis/grammar.h"
+#include "analysis/grammar_rules.h"
 #include "analysis/grammar_search.h"
 #include "support/plain_search.h"
 
@@ -316,6 +318,84 @@ TEST(GrammarFile, SearchGivesThePlainParsesInOrderOnRandomGrammars) {
   }
   EXPECT_GE(grammars, 100);
   EXPECT_GT(parses, 100);
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+std::optional<grammar> edited_default(const std::string& from, const std::string& to) {
+  std::string text = default_text();
+  const auto at = text.find(from);
+  if (at == std::string::npos) return std::nullopt;
+  text.replace(at, from.size(), to);
+  std::vector<grammar_error> errors;
+  return read_grammar(text, "basica", errors);
+}
+
+TEST(GrammarFile, TheProgramsOwnAnalysisReadsTheDefaultGrammarsTable) {
+  const branch_table& t = default_branches();
+  // Merged runs: the determiner's two tests, the complement's rel and
+  // conjunc, its three lone words.
+  EXPECT_EQ(t.size, 13u);
+  const auto verb_phrase = branches_of(rule::verb_phrase);
+  ASSERT_EQ(verb_phrase.size(), 3u);
+  EXPECT_EQ(verb_phrase[0].builds, production::verb);
+  EXPECT_EQ(verb_phrase[1].builds, production::verbp);
+  const auto lone = branches_of(rule::noun_complement)[2];
+  EXPECT_EQ(lone.class_count, 7u);  // art adj adv, propio, propio sust pronom
+  EXPECT_TRUE(t.leaves_a_word[static_cast<std::size_t>(rule::determiner)]);
+
+  // The order of the file is the order of the table.
+  const auto swapped = edited_default(
+      "  = <verb>                                   => verb\n"
+      "  | <verb> noun_phrase                       => verbp\n",
+      "  = <verb> noun_phrase => verbp\n  | <verb> => verb\n");
+  ASSERT_TRUE(swapped);
+  const branch_table s = fast_branch_table(*swapped);
+  const std::size_t v = s.first[static_cast<std::size_t>(rule::verb_phrase)];
+  EXPECT_EQ(s.items[v].builds, production::verbp);
+  EXPECT_EQ(s.items[v + 1].builds, production::verb);
+  // So are the tests' classes.
+  const auto only_sust =
+      edited_default("determiner <nominal> noun_complement", "determiner <sust> noun_complement");
+  ASSERT_TRUE(only_sust);
+  const branch_table o = fast_branch_table(*only_sust);
+  const branch& head = o.items[o.first[static_cast<std::size_t>(rule::noun_phrase)]];
+  ASSERT_EQ(head.class_count, 1u);
+  EXPECT_EQ(head.classes[0], word_class::sust);
+}
+
+TEST(GrammarFile, TheProgramsOwnAnalysisRefusesAGrammarNotOfItsForm) {
+  struct refused {
+    const char* from;
+    const char* to;
+    const char* message;
+  };
+  const refused cases[] = {
+      {"  | <prepos> noun_phrase                     => apos\n",
+       "  | <prepos> verb_phrase                     => apos\n",
+       "basica.gram:29:5: the program's own analysis cannot read this grammar: the alternative "
+       "'apos' of noun_complement does not have the form of that node in the program's tree"},
+      {"  = <modifier> @more ", "  = <modifier> ",
+       "basica.gram:18:1: the program's own analysis cannot read this grammar: @more ends some "
+       "of the rule's alternatives but not all"},
+      {"<rel> verb_phrase", "<rel & prepos> verb_phrase",
+       "basica.gram:27:5: the program's own analysis cannot read this grammar: a test with '&'"},
+  };
+  for (const refused& c : cases) {
+    SCOPED_TRACE(c.to);
+    const auto g = edited_default(c.from, c.to);
+    ASSERT_TRUE(g);
+    try {
+      fast_branch_table(*g);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::logic_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
 }
 
 }  // namespace
