@@ -7,6 +7,7 @@
 #include "analysis/builtin_grammars.h"
 #include "shell/analyse_cli.h"
 #include "shell/server/analyse_api.h"
+#include "support/program_process.h"
 #include "support/temp_folder.h"
 
 namespace zv {
@@ -138,6 +139,26 @@ TEST(GrammarOption, TheServerTakesItsGrammarAndOnlyBuiltInOnesFromRequests) {
             400);
   EXPECT_EQ(arguments_of_json(R"({"frase":"gat dorm","grammar":"basica"})").args,
             (std::vector<std::string>{"--grammar", "basica", "--", "gat dorm"}));
+}
+
+TEST(GrammarOption, TheInteractiveProgramTakesAGrammarBeforeItStarts) {
+  testing::temp_folder folder;
+  folder.write("mala.gram", "rule o = <vreb>\n");
+  const testing::process_outcome unknown = testing::run_process({{"--grammar", "nonesuch"}});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "zorvalen: no built-in grammar is called 'nonesuch' (built in: " +
+                             builtin_grammar_names() +
+                             ") and there is no grammar file of that name\n");
+  const testing::process_outcome bad = testing::run_process({{"--grammar=mala.gram"}});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "mala.gram:1:11: unknown word test 'vreb' (a word class, nominal, modifier, a list or "
+            "a suffix test)\n");
+  // A good one goes on to the program, which wants a terminal.
+  const testing::process_outcome good = testing::run_process({{"--grammar", "basica"}});
+  EXPECT_EQ(good.status, 1);
+  EXPECT_EQ(good.err, "zorvalen: cal un terminal a l'entrada i a la sortida\n");
+  EXPECT_EQ(good.err, testing::run_process({{}}).err);
 }
 
 }  // namespace
