@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/builtin_grammars.h"
+#include "analysis/grammar_search.h"
 #include "analysis/readings.h"
 #include "analysis/sentence_search.h"
 #include "lexicon/tokenizer.h"
@@ -251,6 +253,28 @@ void BM_AllReadings(benchmark::State& state) {
   state.counters["words"] = static_cast<double>(s.words.size());
   state.counters["readings"] = static_cast<double>(found);
 }
+// The search of any grammar (here the default one, read from its file) to
+// its first parse, on the lines above: every letter in every class, ending
+// with an unknown word (no parse) or not.
+void BM_AnyGrammarFirstParse(benchmark::State& state) {
+  const lexicon& lex = state.range(1) == 1 ? every_class_once() : every_class_fifty_times();
+  const word_split s =
+      split_words(line_of(static_cast<int>(state.range(0)), state.range(2) == 1 ? "zz" : ""));
+  bool found = false;
+  for (auto _ : state) {
+    found = first_grammar_parse(default_grammar(), lex, s.words, s.columns).has_value();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["words"] = static_cast<double>(s.words.size());
+  state.counters["recognised"] = found;
+}
+BENCHMARK(BM_AnyGrammarFirstParse)
+    ->Args({63, 1, 1})
+    ->Args({63, 50, 1})
+    ->Args({8, 50, 0})
+    ->Args({63, 50, 0})
+    ->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_AllReadings)
     ->Args({4, 1000000})
     ->Args({6, 1000000})
