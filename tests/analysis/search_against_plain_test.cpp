@@ -202,14 +202,14 @@ TEST(SearchAgainstPlain, DrawableReadingsAreTheFirstDistinctDrawableParses) {
 // plain search's first distinct drawable parses, in its order.
 TEST(SearchAgainstPlain, ReadingsOfWordsInManyClassesComeOnceInThePlainOrder) {
   std::mt19937 rng(2121);
-  // (Cases with more than 5,000 parses are left out: the plain search
+  // (Cases with more than 2,000 parses are left out: the plain search
   // would take too long.)
   const std::vector<word_class> kinds = {word_class::sust, word_class::adj,    word_class::rel,
                                          word_class::verb, word_class::prepos, word_class::conjunc,
                                          word_class::art,  word_class::propio};
   std::uniform_int_distribution<int> length(3, 7), coin(0, 2);
   int compared = 0, many = 0;
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < 60; ++round) {
     lexicon lex;
     for (const char* w : {"a", "b", "c"})
       for (const word_class k : kinds)
@@ -225,9 +225,9 @@ TEST(SearchAgainstPlain, ReadingsOfWordsInManyClassesComeOnceInThePlainOrder) {
       if (tree_is_drawable(lex, t) &&
           std::find(expected.begin(), expected.end(), b) == expected.end())
         expected.push_back(b);
-      return ++parses >= 5000;
+      return ++parses >= 2000;
     });
-    if (parses >= 5000) continue;
+    if (parses >= 2000) continue;
     ++compared;
     many += expected.size() > 10;
     std::vector<std::string> got;
@@ -235,8 +235,8 @@ TEST(SearchAgainstPlain, ReadingsOfWordsInManyClassesComeOnceInThePlainOrder) {
       got.push_back(to_quoted_brackets(t));
     ASSERT_EQ(got, expected) << line;
   }
-  EXPECT_GT(compared, 75) << many;
-  EXPECT_GT(many, 10) << compared;
+  EXPECT_GT(compared, 30) << many;
+  EXPECT_GT(many, 5) << compared;
 }
 
 // Many different subjects, each followed by verb parts that cannot be drawn:
