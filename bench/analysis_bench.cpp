@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/builtin_grammars.h"
+#include "analysis/grammar_search.h"
+#include "analysis/readings.h"
 #include "analysis/sentence_search.h"
 #include "lexicon/tokenizer.h"
 #include "support/plain_search.h"
@@ -222,6 +225,64 @@ BENCHMARK(BM_SingleTestsOneFailedVerbPart)
     ->Args({58, 1})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EveryClassRecognised)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// Every distinct drawable reading (up to state.range(1)) of a line of
+// state.range(0) words, each of the 26 letters in sust, adj, rel and verb:
+// every noun phrase's head is both nominal and a modifier, and every word
+// after a head both a clause word and a lone word, so the parses outnumber
+// the readings many times over.
+const lexicon& four_classes() {
+  static const lexicon lex = [] {
+    lexicon l;
+    for (const std::string& w : letters)
+      for (const word_class c :
+           {word_class::sust, word_class::adj, word_class::rel, word_class::verb})
+        l.add_fact(c, w);
+    return l;
+  }();
+  return lex;
+}
+void BM_AllReadings(benchmark::State& state) {
+  const word_split s = split_words(line_of(static_cast<int>(state.range(0)), ""));
+  const auto most = static_cast<std::size_t>(state.range(1));
+  std::size_t found = 0;
+  for (auto _ : state) {
+    found = drawable_readings(four_classes(), s.words, s.columns, most).size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["words"] = static_cast<double>(s.words.size());
+  state.counters["readings"] = static_cast<double>(found);
+}
+// The search of any grammar (here the default one, read from its file) to
+// its first parse, on the lines above: every letter in every class, ending
+// with an unknown word (no parse) or not.
+void BM_AnyGrammarFirstParse(benchmark::State& state) {
+  const lexicon& lex = state.range(1) == 1 ? every_class_once() : every_class_fifty_times();
+  const word_split s =
+      split_words(line_of(static_cast<int>(state.range(0)), state.range(2) == 1 ? "zz" : ""));
+  bool found = false;
+  for (auto _ : state) {
+    found = first_grammar_parse(default_grammar(), lex, s.words, s.columns).has_value();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["words"] = static_cast<double>(s.words.size());
+  state.counters["recognised"] = found;
+}
+BENCHMARK(BM_AnyGrammarFirstParse)
+    ->Args({63, 1, 1})
+    ->Args({63, 50, 1})
+    ->Args({8, 50, 0})
+    ->Args({63, 50, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_AllReadings)
+    ->Args({4, 1000000})
+    ->Args({6, 1000000})
+    ->Args({8, 1000000})
+    ->Args({12, 1000000})
+    ->Args({16, 1000000})
+    ->Args({63, 100})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zv

@@ -41,7 +41,7 @@ const end_set& grammar_walk::noun_ends(std::size_t i, np_need n) const {
 
 bool grammar_walk::verb_reaches(std::size_t i, verb_need n) const {
   if (i < chart_.size()) {
-    for (const branch& b : verb_phrase_branches) {
+    for (const branch& b : verb_phrase_branches()) {
       if (!b.takes_word || chart_.word(i).times(b) == 0) continue;
       if (!b.after && n.verb && reaches(i + 1)) return true;
       if (b.after && n.verbp != need::off &&
@@ -56,6 +56,15 @@ bool grammar_walk::complement_reaches(std::size_t i, complement_need n) const {
   if (n.relcl != need::off && reaches(chart_.relcl_ends(i, n.relcl == need::drawable))) return true;
   if (n.apos != need::off && reaches(chart_.apos_ends(i, n.apos == need::drawable))) return true;
   return n.none && reaches(i);
+}
+
+// Whether a complement branch with a clause takes word i: its verb phrase's
+// none then gave relcl(W, none) already, wherever a lone word would.
+bool grammar_walk::clause_word_taken(std::size_t i) const {
+  for (const branch& b : complement_branches())
+    if (b.takes_word && b.after && b.builds == production::relcl && chart_.word(i).times(b) > 0)
+      return true;
+  return false;
 }
 
 namespace {
@@ -94,9 +103,14 @@ bool grammar_walk::take_empty(std::size_t i, bool wanted, link_kind kind, walk_c
 
 // Each head alternative after each result of the determiner, then none.
 bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
-  for (const branch& b : noun_phrase_branches) {
+  const std::span<const branch> branches = noun_phrase_branches();
+  for (std::size_t bi = 0; bi < branches.size(); ++bi) {
+    const branch& b = branches[bi];
     if (!b.takes_word) return take_empty(i, n != np_need::object, link_kind::no_noun_phrase, k);
     const bool stop = chart_.each_determined_head(i, b, [&](const determined_head& dh) {
+      if (distinct_)
+        for (const branch& earlier : branches.first(bi))
+          if (earlier.takes_word && chart_.word(dh.head).times(earlier) > 0) return false;
       const bool with_det = dh.with_det;
       const std::size_t e = dh.head;
       const class_set det = with_det ? chart_.word(i).classes : class_set{};
@@ -115,7 +129,7 @@ bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
 
 // A relcl with a clause, an apos, a relcl of a lone word, then none.
 bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuation k) {
-  for (const branch& b : complement_branches) {
+  for (const branch& b : complement_branches()) {
     if (!b.takes_word) return take_empty(i, n.none, link_kind::no_complement, k);
     if (i >= chart_.size()) continue;
     const word_facts& w = chart_.word(i);
@@ -148,6 +162,7 @@ bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuatio
       continue;
     }
     // A lone word: its clause is none.
+    if (distinct_ && clause_word_taken(i)) continue;
     const bool wanted =
         n.relcl == need::any || (n.relcl == need::drawable && lone_complement_matches(w.classes));
     if (wanted && reaches(i + 1)) {
@@ -165,7 +180,7 @@ bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuatio
 
 // verb(W), verbp(W, N), then none.
 bool grammar_walk::verb_phrase(std::size_t i, verb_need n, walk_continuation k) {
-  for (const branch& b : verb_phrase_branches) {
+  for (const branch& b : verb_phrase_branches()) {
     if (!b.takes_word) return take_empty(i, n.none, link_kind::no_verb_phrase, k);
     if (i >= chart_.size()) continue;
     const parse_count times = chart_.word(i).times(b);

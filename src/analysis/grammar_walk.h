@@ -100,8 +100,12 @@ struct walk_weights {
 
 class grammar_walk {
  public:
-  grammar_walk(const grammar_chart& chart, walk_policy& policy, const walk_weights& weights)
-      : chart_(chart), policy_(policy), weights_(weights) {}
+  // With `distinct`, every tree is given once however many ways the
+  // grammar builds it (see distinct_trees_only below), for walks that want
+  // the trees and not the parses.
+  grammar_walk(const grammar_chart& chart, walk_policy& policy, const walk_weights& weights,
+               bool distinct = false)
+      : chart_(chart), policy_(policy), weights_(weights), distinct_(distinct) {}
 
   bool noun_phrase(std::size_t i, np_need n, walk_continuation k);
   bool complement(std::size_t i, complement_need n, walk_continuation k);
@@ -127,10 +131,18 @@ class grammar_walk {
   bool verb_reaches(std::size_t i, verb_need n) const;
   const end_set& noun_ends(std::size_t i, np_need n) const;
   chain_word word_at(std::size_t i) const;
+  bool clause_word_taken(std::size_t i) const;
 
   const grammar_chart& chart_;
   walk_policy& policy_;
   const walk_weights& weights_;
+  // Two alternatives can build the same tree from the same words: the two
+  // heads of a noun phrase (a word both nominal and a modifier after the same
+  // determiner result), and a relcl word with no clause (taken as a clause
+  // word whose verb phrase is none, or as a lone word). Where the earlier
+  // alternative took the word, a distinct walk leaves the later one out: its
+  // trees all came before, in the same order, under the same needs.
+  bool distinct_ = false;
   std::vector<chain_link> chain_;
 };
 

@@ -4,9 +4,13 @@
 // Every branch the walk enters holds a drawable parse, so each reading
 // costs a walk down one branch, however many parses the sentence has.
 // Where a test succeeds several times the copies give the same trees, so
-// one copy is walked; trees that two different alternatives build alike
-// (a relcl word with no clause, taken as a clause word or as a lone word)
-// are kept once, at their first place.
+// one copy is walked; where two alternatives build the same tree from the
+// same words (the two heads of a noun phrase, a relcl word with no clause
+// taken as a clause word or as a lone word) the walk takes only the first
+// (grammar_walk's distinct walk), so every tree comes once, at its first
+// place, and the time from one reading to the next stays polynomial in the
+// sentence's length. The digests of the trees given are kept all the same,
+// as a guard.
 #include "analysis/readings.h"
 
 #include <cstdint>
@@ -70,10 +74,10 @@ void for_each_drawable_reading(const lexicon& lex, const std::vector<std::string
   std::unordered_set<digest, digest_hash> seen;
 
   one_copy subjects(subject_ends);
-  grammar_walk subject_walk(chart, subjects, none);
+  grammar_walk subject_walk(chart, subjects, none, true);
   subject_walk.noun_phrase(0, np_need::subject, [&](std::size_t j) {
     one_copy verb_parts(chart.single(n));
-    grammar_walk verb_walk(chart, verb_parts, none);
+    grammar_walk verb_walk(chart, verb_parts, none, true);
     return verb_walk.verb_phrase(j, drawable_verb_part, [&](std::size_t) {
       if (give_up()) return true;
       if (!chain_tree_is_drawable(4, 0, subject_walk.chain(), verb_walk.chain())) return false;

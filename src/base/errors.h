@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace zv {
 
@@ -104,6 +105,17 @@ enum class error_kind {
   field_not_text,       // subject: the field
   field_not_text_list,  // subject: the field
   both_sentence_fields,
+  // The choice of a grammar.
+  unknown_grammar,      // subject: the name, neither built in nor a file
+  grammar_not_builtin,  // subject: the name, where only built-in ones may be named
+  grammar_unreadable,   // file
+  bad_grammar_file,     // file; places: each fault of the file
+};
+
+// A place in a text file and what is wrong there.
+struct error_place {
+  std::uint64_t line = 0, column = 0;  // from 1
+  std::string fault;
 };
 
 struct error {
@@ -118,6 +130,7 @@ struct error {
   std::uint64_t count = 0;
   std::uint64_t limit = 0;
   std::uint64_t position = 0;
+  std::vector<error_place> places;  // bad_grammar_file
 };
 
 // A file error's facts, from the exception that carried them.

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "analysis/builtin_grammars.h"
 #include "base/errors.h"
 #include "cli/cli_parse.h"
 #include "cli/input_lines.h"
@@ -36,6 +37,10 @@ const std::string analyse_usage =
     "                   form is in the lexicon\n"
     "  --output DIR     write each sentence to DIR/N.svg, N.txt or N.json (N its\n"
     "                   number from 1) instead of standard output\n"
+    "  --grammar G      analyse with the built-in grammar named G (" +
+    std::string(default_grammar_name) +
+    ", the\n"
+    "                   default) or with the grammar file G\n"
     "  -h, --help       show this text;  --version  show the version\n"
     "\n"
     "Input is UTF-8 or code page 437, output UTF-8.\n"
@@ -54,6 +59,7 @@ struct analyse_options {
   std::size_t readings = 1;  // --all N
   bool running_text = false;
   std::string output;
+  std::string grammar;
   std::vector<std::string> inputs;
 };
 
@@ -106,7 +112,13 @@ void add_options(CLI::App& app, analyse_options& o) {
   app.add_option("--all", o.readings)->check(CLI::Range(std::size_t{1}, most_readings));
   app.add_flag("--text", o.running_text);
   app.add_option("--output", o.output);
+  app.add_option("--grammar", o.grammar);
   app.add_option("sentences", o.inputs);
+}
+
+int failed_choice(cli_io& io, const error& e) {
+  io.err << (names_its_place(e) ? "" : "zorvalen analyse: ") << grammar_error_text(e) << '\n';
+  return exit_status::failure;
 }
 
 int failed(cli_io& io, const error& e) {
@@ -117,7 +129,7 @@ int failed(cli_io& io, const error& e) {
 // With `shared` the lexicon is the caller's, already loaded (the server's),
 // and the arguments may name no file: no other lexicon, no output folder.
 int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon* shared,
-                const analysis_bounds& bounds) {
+                const analysis_bounds& bounds, const grammar* served) {
   analyse_options options;
   CLI::App app("", "zorvalen analyse");
   set_up_command(app);
@@ -127,6 +139,19 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
 
   if (shared != nullptr && (app.count("--lexicon") > 0 || app.count("--output") > 0))
     return failed(io, error{error_kind::lexicon_and_output_fixed});
+  // The grammar: the caller's (the server's) unless asked for; there only a
+  // built-in one may be named.
+  const grammar* chosen = served;
+  if (app.count("--grammar") > 0) {
+    if (shared != nullptr && builtin_grammar(options.grammar) == nullptr) {
+      error e{error_kind::grammar_not_builtin};
+      e.subject = options.grammar;
+      return failed_choice(io, e);
+    }
+    const result<const grammar*> named = choose_grammar(options.grammar);
+    if (!named) return failed_choice(io, named.error());
+    chosen = *named;
+  }
   lexicon own;
   if (shared == nullptr && !load_lexicon_for_cli(own, options.lexicon, io.err))
     return exit_status::failure;
@@ -142,6 +167,7 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
   if (app.count("--all") > 0) request.all = options.readings;
   request.colour = io.colour;
   request.output_folder = options.output;
+  request.chosen_grammar = chosen;
   stream_sink standard_output(io.out);
   const auto told = [&io](const bound_note& note) {
     io.err << "zorvalen analyse: " << note_text(note) << '\n';
@@ -154,12 +180,12 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
 }  // namespace
 
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io) {
-  return run_analyse(args, io, nullptr, command_line_bounds);
+  return run_analyse(args, io, nullptr, command_line_bounds, nullptr);
 }
 
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io, const lexicon& shared,
-                         const analysis_bounds& bounds) {
-  return run_analyse(args, io, &shared, bounds);
+                         const analysis_bounds& bounds, const grammar* served) {
+  return run_analyse(args, io, &shared, bounds, served);
 }
 
 }  // namespace zv

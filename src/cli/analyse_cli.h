@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/grammar_file.h"
 #include "cli/cli_io.h"
 #include "lexicon/lexicon.h"
 #include "service/analysis_bounds.h"
@@ -22,9 +23,12 @@ int analyse_command_line(const std::vector<std::string>& args, cli_io& io);
 // The same with a lexicon that is already loaded and that many callers may
 // share at once (it is only read), within the caller's bounds (a bound
 // that is reached is told on io.err and leaves the status as it is);
-// --lexicon and --output are refused.
+// --lexicon and --output are refused, and --grammar takes only a built-in
+// grammar's name. `served` is the grammar without --grammar (nullptr: the
+// default one).
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io, const lexicon& shared,
-                         const analysis_bounds& bounds = command_line_bounds);
+                         const analysis_bounds& bounds = command_line_bounds,
+                         const grammar* served = nullptr);
 
 // The text of --help, its defaults printed from their constants.
 extern const std::string analyse_usage;

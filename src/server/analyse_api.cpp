@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "analysis/builtin_grammars.h"
 #include "base/utf8_check.h"
 #include "grid/cp437.h"
 #include "lexicon/tokenizer.h"
@@ -98,6 +99,8 @@ std::string request_error_text(const error& e) {
       return e.subject + " ha de ser una llista de textos";
     case error_kind::both_sentence_fields:
       return "cal frase o frases, no totes dues";
+    case error_kind::grammar_not_builtin:
+      return "gramàtica desconeguda: " + e.subject + " (n'hi ha: " + builtin_grammar_names() + ")";
     default: {
       // An error of the analysis, in the command line's words: their
       // first line, as one JSON string.
@@ -155,6 +158,9 @@ result<api_request> request_of_query(const std::multimap<std::string, std::strin
       const auto n = count_of(value);
       if (!n) return bad_count();
       r.all = *n;
+    } else if (name == "grammar") {
+      if (builtin_grammar(value) == nullptr) return bad(error_kind::grammar_not_builtin, value);
+      r.grammar = value;
     } else if (name == "text") {
       if (value != "true" && value != "false" && value != "1" && value != "0")
         return bad(error_kind::bad_text_flag);
@@ -193,6 +199,11 @@ result<api_request> request_of_json(std::string_view body) {
                          : std::nullopt;
       if (!n) return bad_count();
       r.all = *n;
+    } else if (name == "grammar") {
+      if (!value.is_string()) return bad(error_kind::field_not_text, name);
+      r.grammar = value.get<std::string>();
+      if (builtin_grammar(r.grammar) == nullptr)
+        return bad(error_kind::grammar_not_builtin, r.grammar);
     } else if (name == "text") {
       if (!value.is_boolean()) return bad(error_kind::bad_text_flag);
       r.text = value.get<bool>();
@@ -204,6 +215,12 @@ result<api_request> request_of_json(std::string_view body) {
     return bad(error_kind::both_sentence_fields);
   return checked(std::move(r));
 }
+
+namespace {
+const grammar* served_grammar = nullptr;
+}  // namespace
+
+void serve_grammar(const grammar& g) { served_grammar = &g; }
 
 http_answer run_analysis(const lexicon& lex, const api_request& request) {
   analysis_request analysis;
@@ -220,6 +237,7 @@ http_answer run_analysis(const lexicon& lex, const api_request& request) {
   analysis.sentences = request.sentences;
   analysis.running_text = request.text;
   if (request.all != 0) analysis.all = request.all;
+  analysis.chosen_grammar = request.grammar.empty() ? served_grammar : builtin_grammar(request.grammar);
   capped_answer answer;
   // Of the bounds reached, the first is told: the answer would not hold
   // all that was asked.

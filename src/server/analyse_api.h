@@ -6,11 +6,13 @@
 //
 //   frase: "..."     one sentence        format: "text" | "brackets" | "json" | ...
 //   frases: [...]    several sentences   all: N     text: true
+//   grammar: "..."   a built-in grammar
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/grammar_file.h"
 #include "base/errors.h"
 #include "lexicon/lexicon.h"
 #include "service/analysis_bounds.h"
@@ -32,6 +34,7 @@ struct api_request {
   std::string format;     // as asked, "" when not
   unsigned long all = 0;  // 0 when not asked
   bool text = false;
+  std::string grammar;  // a built-in grammar's name, "" when not asked
 };
 
 // From the query of a GET (each name once).
@@ -46,6 +49,10 @@ http_answer refused(const error& e);
 // work that is over in microseconds, whatever the lexicon.
 inline constexpr std::size_t small_analysis_characters = 127;
 bool is_small_analysis(const api_request& request);
+
+// The grammar of requests that name none (set once, before the server
+// starts; the default grammar unless set).
+void serve_grammar(const grammar& g);
 
 // Runs the service's analysis of the request.
 http_answer run_analysis(const lexicon& lex, const api_request& request);

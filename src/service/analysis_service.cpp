@@ -5,9 +5,11 @@
 #include <system_error>
 #include <utility>
 
+#include "analysis/builtin_grammars.h"
 #include "analysis/running_text.h"
 #include "base/new_file.h"
 #include "grid/cp437.h"
+#include "service/grammar_printer.h"
 
 namespace zv {
 namespace {
@@ -116,6 +118,16 @@ result<analysis_summary> analyse_all(const analysis_request& request, const lexi
   printing.own_files = own_files;
   const sentence_printer printer(lex, printing);
   work_watch watch(bounds);
+  const grammar* other = request.chosen_grammar != nullptr && !is_default_grammar(*request.chosen_grammar)
+                             ? request.chosen_grammar
+                             : nullptr;
+  const std::optional<grammar_printer> other_printer =
+      other != nullptr ? std::optional<grammar_printer>(std::in_place, lex, *other, printing)
+                       : std::nullopt;
+  const auto print = [&](const sentence_job& j, long number, output_sink& to) {
+    return other_printer ? other_printer->print(j, number, to, watch, notes)
+                         : printer.print(j, number, to, watch, notes);
+  };
 
   auto job = source.next();
   if (!job) return job.error();
@@ -129,11 +141,11 @@ result<analysis_summary> analyse_all(const analysis_request& request, const lexi
   for (long number = 1; *job && !watch.run_spent(); ++number) {
     bool recognised = false;
     if (!own_files) {
-      recognised = printer.print(**job, number, out, watch, notes);
+      recognised = print(**job, number, out);
     } else {
       if (!output_folder) output_folder.emplace(request.output_folder);
       file_sink file(*output_folder, printer.file_name(number));
-      recognised = printer.print(**job, number, file, watch, notes);
+      recognised = print(**job, number, file);
       file.commit();
     }
     summary.all_recognised = recognised && summary.all_recognised;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "analysis/grammar_file.h"
 #include "lexicon/lexicon.h"
 #include "service/analysis_bounds.h"
 #include "service/output_sink.h"
@@ -43,8 +44,9 @@ struct analysis_request {
   std::optional<std::size_t> all;  // every reading, at most this many
   bool colour = false;             // the output takes ANSI colours
   std::string output_folder;       // each sentence in a file of its own there
-  // The grammar is the program's own; a request naming another would add
-  // its field here.
+  // The grammar: nullptr (or the default grammar itself) for the program's
+  // own analysis and drawing.
+  const grammar* chosen_grammar = nullptr;
 };
 
 struct analysis_summary {

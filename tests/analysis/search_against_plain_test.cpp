@@ -195,6 +195,50 @@ TEST(SearchAgainstPlain, DrawableReadingsAreTheFirstDistinctDrawableParses) {
   EXPECT_GT(ambiguous, 200);
 }
 
+// Words in several of sust, adj, rel, verb, prepos and conjunc, so that two
+// alternatives often build the same tree (a head both nominal and a
+// modifier, a word after the head both a clause word and a lone word), in
+// sentences long enough for such trees to nest: the readings are still the
+// plain search's first distinct drawable parses, in its order.
+TEST(SearchAgainstPlain, ReadingsOfWordsInManyClassesComeOnceInThePlainOrder) {
+  std::mt19937 rng(2121);
+  // (Cases with more than 2,000 parses are left out: the plain search
+  // would take too long.)
+  const std::vector<word_class> kinds = {word_class::sust, word_class::adj,    word_class::rel,
+                                         word_class::verb, word_class::prepos, word_class::conjunc,
+                                         word_class::art,  word_class::propio};
+  std::uniform_int_distribution<int> length(3, 7), coin(0, 2);
+  int compared = 0, many = 0;
+  for (int round = 0; round < 60; ++round) {
+    lexicon lex;
+    for (const char* w : {"a", "b", "c"})
+      for (const word_class k : kinds)
+        if (coin(rng) != 0) lex.add_fact(k, w);
+    std::string line;
+    for (int k = length(rng); k > 0; --k)
+      line += std::string(1, "abc"[std::uniform_int_distribution<int>(0, 2)(rng)]) + " ";
+    const word_split s = split_words(line);
+    std::vector<std::string> expected;
+    long parses = 0;
+    testing::plain_parses(lex, s.words, s.columns, [&](const sentence& t) {
+      const std::string b = to_quoted_brackets(t);
+      if (tree_is_drawable(lex, t) &&
+          std::find(expected.begin(), expected.end(), b) == expected.end())
+        expected.push_back(b);
+      return ++parses >= 2000;
+    });
+    if (parses >= 2000) continue;
+    ++compared;
+    many += expected.size() > 10;
+    std::vector<std::string> got;
+    for (const sentence& t : drawable_readings(lex, s.words, s.columns, 1000))
+      got.push_back(to_quoted_brackets(t));
+    ASSERT_EQ(got, expected) << line;
+  }
+  EXPECT_GT(compared, 30) << many;
+  EXPECT_GT(many, 5) << compared;
+}
+
 // Many different subjects, each followed by verb parts that cannot be drawn:
 // the failed drawings differ from one subject to the next, and equal ones
 // come back after others.

@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "analysis/builtin_grammars.h"
 #include "analysis/drawing.h"
-#include "analysis/grammar_rules.h"
 #include "lexicon/word_classes.h"
 
 namespace zv::testing {
@@ -27,91 +27,103 @@ int reflexive(const lexicon& lex, std::string_view w) {
   return 0;
 }
 
-// A result of a rule: the node an alternative built, its word, and the
-// results of the rules it ran, in order.
+// A result of a rule: the alternative, or a word with the class it took,
+// and the results of its items in order.
 struct plain_node {
-  production builds = production::sent;
-  word_slot word;
+  std::size_t rule = 0, alternative = 0;
+  bool is_word = false;
+  std::size_t word = 0;
+  std::string_view took, leaf_label;
   std::vector<plain_node> parts;
 };
-
-determiner determiner_of(const plain_node& d) {
-  return d.builds == production::determ ? tree::determ(d.word) : tree::no_determiner();
-}
-
-noun_phrase noun_phrase_of(const plain_node& n);
-
-verb_phrase verb_phrase_of(const plain_node& v) {
-  switch (v.builds) {
-    case production::verb:
-      return tree::verb(v.word);
-    case production::verbp:
-      return tree::verbp(v.word, noun_phrase_of(v.parts[0]));
-    default:
-      return tree::no_verb_phrase();
-  }
-}
-
-noun_complement complement_of(const plain_node& c) {
-  switch (c.builds) {
-    case production::relcl:
-      return tree::relcl(c.word,
-                         c.parts.empty() ? tree::no_verb_phrase() : verb_phrase_of(c.parts[0]));
-    case production::apos:
-      return tree::apos(c.word, noun_phrase_of(c.parts[0]));
-    default:
-      return tree::no_complement();
-  }
-}
-
-noun_phrase noun_phrase_of(const plain_node& n) {
-  if (n.builds != production::nounp) return tree::no_noun_phrase();
-  return tree::nounp(determiner_of(n.parts[0]), n.word, complement_of(n.parts[1]));
-}
 
 using result_k = std::function<bool(const plain_node&, std::size_t)>;
 
 // The grammar's table run as it reads: every alternative of a rule in
-// order, each of its parts in order, a word test once per success.
+// order, each of its items in order, a word test once per success, with no
+// chart and no pruning (each test's successes on each word are looked up
+// once).
 struct plain_grammar {
+  const grammar& g;
   const lexicon& lex;
   const std::vector<std::string>& words;
-  const std::vector<int>& columns;
+  std::vector<std::vector<std::vector<test_success>>> successes;  // [test][word]
+
+  plain_grammar(const grammar& gr, const lexicon& l, const std::vector<std::string>& w)
+      : g(gr), lex(l), words(w), successes(gr.tests.size()) {
+    for (std::size_t t = 0; t < g.tests.size(); ++t)
+      for (const std::string& word : words) successes[t].push_back(g.successes(t, lex, word));
+  }
 
   std::size_t n() const { return words.size(); }
-  word_slot slot(std::size_t i) const { return {words[i], columns[i]}; }
 
-  bool run(rule r, std::size_t i, const result_k& k) const {
-    const grammar_rule g = grammar_rule_of(r);
-    for (const alternative& a : g.alternatives)
-      if (run(g, a, i, k)) return true;
+  bool run(std::size_t r, std::size_t i, const result_k& k) const {
+    const grammar::rule_def& def = g.rules[r];
+    for (std::size_t a = 0; a < def.alternatives.size(); ++a) {
+      std::vector<plain_node> parts;
+      const bool stop = run_items(def.alternatives[a].items, 0, i, parts, [&](std::size_t e) {
+        return k(plain_node{r, a, false, 0, {}, {}, parts}, e);
+      });
+      if (stop) return true;
+    }
     return false;
   }
 
-  bool run(const grammar_rule& g, const alternative& a, std::size_t i, const result_k& k) const {
-    // The last part: the rule after the word, then the node.
-    auto finish = [&](const std::vector<plain_node>& parts, const word_slot& w, std::size_t j) {
-      auto build = [&](std::vector<plain_node> all, std::size_t e) {
-        if (g.leaves_a_word && e >= n()) return false;
-        return k(plain_node{a.builds, w, std::move(all)}, e);
-      };
-      if (!a.after) return build(parts, j);
-      return run(*a.after, j, [&](const plain_node& r, std::size_t e) {
-        std::vector<plain_node> all = parts;
-        all.push_back(r);
-        return build(std::move(all), e);
-      });
-    };
-    auto take = [&](const std::vector<plain_node>& parts, std::size_t j) {
-      if (!a.word) return finish(parts, word_slot{}, j);
-      if (j >= n()) return false;
-      return times(classes_count(lex, *a.word, words[j]),
-                   [&] { return finish(parts, slot(j), j + 1); });
-    };
-    if (!a.before) return take({}, i);
-    return run(*a.before, i, [&](const plain_node& b, std::size_t j) { return take({b}, j); });
+  bool run_items(const std::vector<grammar::item>& items, std::size_t q, std::size_t j,
+                 std::vector<plain_node>& parts,
+                 const std::function<bool(std::size_t)>& done) const {
+    if (q == items.size()) return done(j);
+    const grammar::item& it = items[q];
+    switch (it.what) {
+      case grammar::item::kind::more:
+        return j < n() && run_items(items, q + 1, j, parts, done);
+      case grammar::item::kind::end:
+        return j == n() && run_items(items, q + 1, j, parts, done);
+      case grammar::item::kind::word: {
+        if (j >= n()) return false;
+        for (const test_success& s : successes[it.test][j]) {
+          for (long c = 0; c < s.times; ++c) {
+            parts.push_back(plain_node{0, 0, true, j, s.took, it.leaf_label, {}});
+            const bool stop = run_items(items, q + 1, j + 1, parts, done);
+            parts.pop_back();
+            if (stop) return true;
+          }
+        }
+        return false;
+      }
+      case grammar::item::kind::rule:
+        return run(it.rule, j, [&](const plain_node& r, std::size_t e) {
+          parts.push_back(r);
+          const bool stop = run_items(items, q + 1, e, parts, done);
+          parts.pop_back();
+          return stop;
+        });
+    }
+    return false;
   }
 };
+
+grammar_node tree_node(const grammar& g, const plain_node& p, const std::vector<std::string>& words,
+                       const std::vector<int>& columns) {
+  grammar_node n;
+  n.is_word = p.is_word;
+  if (p.is_word) {
+    n.word = p.word;
+    n.text = words[p.word];
+    n.column = columns[p.word];
+    n.took = std::string(p.took);
+    n.leaf_label = std::string(p.leaf_label);
+    return n;
+  }
+  const grammar::rule_def& r = g.rules[p.rule];
+  n.rule = p.rule;
+  n.alternative = p.alternative;
+  n.name = r.alternatives[p.alternative].name;
+  n.label = r.label;
+  n.colour = r.colour;
+  for (const plain_node& c : p.parts) n.children.push_back(tree_node(g, c, words, columns));
+  return n;
+}
 
 using col_k = std::function<bool(int)>;
 
@@ -325,13 +337,60 @@ struct plain_drawing {
 
 }  // namespace
 
+bool plain_grammar_parses(const grammar& g, const lexicon& lex,
+                          const std::vector<std::string>& words, const std::vector<int>& columns,
+                          const std::function<bool(const grammar_tree&)>& on_parse) {
+  const plain_grammar p(g, lex, words);
+  return p.run(0, 0, [&](const plain_node& s, std::size_t e) {
+    return e == words.size() && on_parse(grammar_tree{tree_node(g, s, words, columns)});
+  });
+}
+
+namespace {
+
+// The program's own tree of a result of the default grammar, read by the
+// names of the nodes its alternatives build.
+struct own_tree {
+  const grammar& g;
+  const std::vector<std::string>& words;
+  const std::vector<int>& columns;
+
+  const std::string& name(const plain_node& p) const {
+    return g.rules[p.rule].alternatives[p.alternative].name;
+  }
+  word_slot slot(const plain_node& p) const { return {words[p.word], columns[p.word]}; }
+
+  verb_phrase verb_part(const plain_node& p) const {
+    if (name(p) == "verb") return tree::verb(slot(p.parts[0]));
+    if (name(p) == "verbp") return tree::verbp(slot(p.parts[0]), noun(p.parts[1]));
+    return tree::no_verb_phrase();
+  }
+  noun_complement complement(const plain_node& p) const {
+    if (name(p) == "relcl")
+      return tree::relcl(slot(p.parts[0]),
+                         p.parts.size() > 1 ? verb_part(p.parts[1]) : tree::no_verb_phrase());
+    if (name(p) == "apos") return tree::apos(slot(p.parts[0]), noun(p.parts[1]));
+    return tree::no_complement();
+  }
+  noun_phrase noun(const plain_node& p) const {
+    if (name(p) != "nounp") return tree::no_noun_phrase();
+    const plain_node& d = p.parts[0];
+    return tree::nounp(name(d) == "determ" ? tree::determ(slot(d.parts[0])) : tree::no_determiner(),
+                       slot(p.parts[1]), complement(p.parts[2]));
+  }
+};
+
+}  // namespace
+
 bool plain_parses(const lexicon& lex, const std::vector<std::string>& words,
                   const std::vector<int>& columns,
                   const std::function<bool(const sentence&)>& on_parse) {
-  const plain_grammar g{lex, words, columns};
-  return g.run(rule::sentence, 0, [&](const plain_node& s, std::size_t e) {
+  const grammar& g = default_grammar();
+  const plain_grammar p(g, lex, words);
+  const own_tree own{g, words, columns};
+  return p.run(0, 0, [&](const plain_node& s, std::size_t e) {
     return e == words.size() &&
-           on_parse(tree::sent(noun_phrase_of(s.parts[0]), verb_phrase_of(s.parts[1])));
+           on_parse(tree::sent(own.noun(s.parts[0]), own.verb_part(s.parts[1])));
   });
 }
 
