@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "analysis/builtin_grammars.h"
 #include "analysis/drawing.h"
-#include "analysis/grammar_rules.h"
 #include "lexicon/word_classes.h"
 
 namespace zv::testing {
@@ -27,89 +27,76 @@ int reflexive(const lexicon& lex, std::string_view w) {
   return 0;
 }
 
-// A result of a rule: the node an alternative built, its word, and the
-// results of the rules it ran, in order.
-struct plain_node {
-  production builds = production::sent;
-  word_slot word;
-  std::vector<plain_node> parts;
-};
-
-determiner determiner_of(const plain_node& d) {
-  return d.builds == production::determ ? tree::determ(d.word) : tree::no_determiner();
-}
-
-noun_phrase noun_phrase_of(const plain_node& n);
-
-verb_phrase verb_phrase_of(const plain_node& v) {
-  switch (v.builds) {
-    case production::verb:
-      return tree::verb(v.word);
-    case production::verbp:
-      return tree::verbp(v.word, noun_phrase_of(v.parts[0]));
-    default:
-      return tree::no_verb_phrase();
-  }
-}
-
-noun_complement complement_of(const plain_node& c) {
-  switch (c.builds) {
-    case production::relcl:
-      return tree::relcl(c.word,
-                         c.parts.empty() ? tree::no_verb_phrase() : verb_phrase_of(c.parts[0]));
-    case production::apos:
-      return tree::apos(c.word, noun_phrase_of(c.parts[0]));
-    default:
-      return tree::no_complement();
-  }
-}
-
-noun_phrase noun_phrase_of(const plain_node& n) {
-  if (n.builds != production::nounp) return tree::no_noun_phrase();
-  return tree::nounp(determiner_of(n.parts[0]), n.word, complement_of(n.parts[1]));
-}
-
-using result_k = std::function<bool(const plain_node&, std::size_t)>;
+using result_k = std::function<bool(const grammar_node&, std::size_t)>;
 
 // The grammar's table run as it reads: every alternative of a rule in
-// order, each of its parts in order, a word test once per success.
+// order, each of its items in order, a word test once per success, with no
+// chart and no pruning.
 struct plain_grammar {
+  const grammar& g;
   const lexicon& lex;
   const std::vector<std::string>& words;
   const std::vector<int>& columns;
 
   std::size_t n() const { return words.size(); }
-  word_slot slot(std::size_t i) const { return {words[i], columns[i]}; }
 
-  bool run(rule r, std::size_t i, const result_k& k) const {
-    const grammar_rule g = grammar_rule_of(r);
-    for (const alternative& a : g.alternatives)
-      if (run(g, a, i, k)) return true;
+  bool run(std::size_t r, std::size_t i, const result_k& k) const {
+    const grammar::rule_def& def = g.rules[r];
+    for (std::size_t a = 0; a < def.alternatives.size(); ++a) {
+      std::vector<grammar_node> parts;
+      const bool stop = run_items(def.alternatives[a].items, 0, i, parts, [&](std::size_t e) {
+        grammar_node node;
+        node.rule = r;
+        node.alternative = a;
+        node.name = def.alternatives[a].name;
+        node.label = def.label;
+        node.colour = def.colour;
+        node.children = parts;
+        return k(node, e);
+      });
+      if (stop) return true;
+    }
     return false;
   }
 
-  bool run(const grammar_rule& g, const alternative& a, std::size_t i, const result_k& k) const {
-    // The last part: the rule after the word, then the node.
-    auto finish = [&](const std::vector<plain_node>& parts, const word_slot& w, std::size_t j) {
-      auto build = [&](std::vector<plain_node> all, std::size_t e) {
-        if (g.leaves_a_word && e >= n()) return false;
-        return k(plain_node{a.builds, w, std::move(all)}, e);
-      };
-      if (!a.after) return build(parts, j);
-      return run(*a.after, j, [&](const plain_node& r, std::size_t e) {
-        std::vector<plain_node> all = parts;
-        all.push_back(r);
-        return build(std::move(all), e);
-      });
-    };
-    auto take = [&](const std::vector<plain_node>& parts, std::size_t j) {
-      if (!a.word) return finish(parts, word_slot{}, j);
-      if (j >= n()) return false;
-      return times(classes_count(lex, *a.word, words[j]),
-                   [&] { return finish(parts, slot(j), j + 1); });
-    };
-    if (!a.before) return take({}, i);
-    return run(*a.before, i, [&](const plain_node& b, std::size_t j) { return take({b}, j); });
+  bool run_items(const std::vector<grammar::item>& items, std::size_t q, std::size_t j,
+                 std::vector<grammar_node>& parts,
+                 const std::function<bool(std::size_t)>& done) const {
+    if (q == items.size()) return done(j);
+    const grammar::item& it = items[q];
+    switch (it.what) {
+      case grammar::item::kind::more:
+        return j < n() && run_items(items, q + 1, j, parts, done);
+      case grammar::item::kind::end:
+        return j == n() && run_items(items, q + 1, j, parts, done);
+      case grammar::item::kind::word: {
+        if (j >= n()) return false;
+        for (const test_success& s : g.successes(it.test, lex, words[j])) {
+          for (long c = 0; c < s.times; ++c) {
+            grammar_node leaf;
+            leaf.is_word = true;
+            leaf.word = j;
+            leaf.text = words[j];
+            leaf.column = columns[j];
+            leaf.took = std::string(s.took);
+            leaf.leaf_label = it.leaf_label;
+            parts.push_back(leaf);
+            const bool stop = run_items(items, q + 1, j + 1, parts, done);
+            parts.pop_back();
+            if (stop) return true;
+          }
+        }
+        return false;
+      }
+      case grammar::item::kind::rule:
+        return run(it.rule, j, [&](const grammar_node& r, std::size_t e) {
+          parts.push_back(r);
+          const bool stop = run_items(items, q + 1, e, parts, done);
+          parts.pop_back();
+          return stop;
+        });
+    }
+    return false;
   }
 };
 
@@ -325,13 +312,21 @@ struct plain_drawing {
 
 }  // namespace
 
+bool plain_grammar_parses(const grammar& g, const lexicon& lex,
+                          const std::vector<std::string>& words, const std::vector<int>& columns,
+                          const std::function<bool(const grammar_tree&)>& on_parse) {
+  const plain_grammar p{g, lex, words, columns};
+  return p.run(0, 0, [&](const grammar_node& s, std::size_t e) {
+    return e == words.size() && on_parse(grammar_tree{s});
+  });
+}
+
 bool plain_parses(const lexicon& lex, const std::vector<std::string>& words,
                   const std::vector<int>& columns,
                   const std::function<bool(const sentence&)>& on_parse) {
-  const plain_grammar g{lex, words, columns};
-  return g.run(rule::sentence, 0, [&](const plain_node& s, std::size_t e) {
-    return e == words.size() &&
-           on_parse(tree::sent(noun_phrase_of(s.parts[0]), verb_phrase_of(s.parts[1])));
+  return plain_grammar_parses(default_grammar(), lex, words, columns, [&](const grammar_tree& t) {
+    const std::optional<sentence> s = sentence_of(t);
+    return s && on_parse(*s);
   });
 }
 

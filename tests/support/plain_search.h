@@ -10,14 +10,21 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/grammar_file.h"
+#include "analysis/grammar_tree.h"
 #include "analysis/parse_tree.h"
 #include "lexicon/lexicon.h"
 #include "toolkit/canvas.h"
 
 namespace zv::testing {
 
-// Every parse in depth-first order, repeats included; stops when on_parse
-// returns true.
+// Every parse of any grammar in depth-first order, repeats included,
+// straight from the grammar's table; stops when on_parse returns true.
+bool plain_grammar_parses(const grammar& g, const lexicon& lex,
+                          const std::vector<std::string>& words, const std::vector<int>& columns,
+                          const std::function<bool(const grammar_tree&)>& on_parse);
+
+// The same for the default grammar, as the program's own trees.
 bool plain_parses(const lexicon& lex, const std::vector<std::string>& words,
                   const std::vector<int>& columns,
                   const std::function<bool(const sentence&)>& on_parse);
