@@ -1,8 +1,8 @@
 // How well a grammar analyses Catalan, in figures:
-//  --real FILE     running text (UTF-8, one or more sentences a line, "#"
+//  --real FILE     (repeatable) running text (UTF-8, one or more sentences a line, "#"
 //                  lines skipped): of the sentences whose words are all
 //                  known, the share that the grammar recognises;
-//  --school FILE   sentences bracketed by hand (bench/data/school_sentences.txt):
+//  --school FILE   (repeatable) sentences bracketed by hand (bench/data/school_sentences.txt):
 //                  bracket precision, recall and F1 of the grammar's trees
 //                  against the hand's, labelled and unlabelled, and the
 //                  sentences whose phrases are all exactly right;
@@ -366,7 +366,8 @@ void measure_benchmark_lines(const grammar* g) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string lexicon_path, grammar_name, real, school;
+  std::string lexicon_path, grammar_name;
+  std::vector<std::string> real, school;
   bool speed = false, list = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -379,9 +380,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--grammar") {
       grammar_name = value();
     } else if (arg == "--real") {
-      real = value();
+      real.push_back(value());
     } else if (arg == "--school") {
-      school = value();
+      school.push_back(value());
     } else if (arg == "--speed") {
       speed = true;
     } else if (arg == "--list") {
@@ -398,8 +399,8 @@ int main(int argc, char** argv) {
     const grammar* g = grammar_name.empty() ? nullptr : &choose_grammar(grammar_name);
     std::printf("grammar: %s\n", g ? grammar_name.c_str() : "the program's own (default)");
     const analyser a{lex, g};
-    if (!real.empty()) measure_real(a, real, speed, list);
-    if (!school.empty()) measure_school(a, school, speed, list);
+    for (const std::string& path : real) measure_real(a, path, speed, list);
+    for (const std::string& path : school) measure_school(a, path, speed, list);
     if (speed) measure_benchmark_lines(g);
   } catch (const grammar_choice_error& e) {
     std::cerr << e.text << '\n';
