@@ -49,6 +49,15 @@ const grammar& default_grammar() {
 
 bool is_default_grammar(const grammar& g) { return &g == &default_grammar(); }
 
+namespace {
+const grammar* chosen_for_program = nullptr;
+}  // namespace
+
+const grammar& program_grammar() {
+  return chosen_for_program != nullptr ? *chosen_for_program : default_grammar();
+}
+void set_program_grammar(const grammar& g) { chosen_for_program = &g; }
+
 std::string builtin_grammar_names() {
   std::string out;
   for (const builtin_grammar_source& source : builtin_grammar_sources()) {
@@ -79,7 +88,7 @@ const grammar& choose_grammar(std::string_view name_or_file) {
       if (!text.empty()) text += "\n";
       text += error_text(file, e);
     }
-    throw grammar_choice_error{text};
+    throw grammar_choice_error{text, true};
   }
   grammar_store& s = store();
   const std::lock_guard hold(s.lock);

@@ -35,7 +35,13 @@ const grammar& choose_grammar(std::string_view name_or_file);
 
 struct grammar_choice_error {
   std::string text;
+  bool from_file = false;  // the text is the file's errors, each with its place
 };
+
+// The grammar the interactive program analyses with (chosen once, before
+// it starts; the default grammar unless chosen).
+const grammar& program_grammar();
+void set_program_grammar(const grammar& g);
 
 // The names of the built-in grammars, separated by ", ".
 std::string builtin_grammar_names();

@@ -5,25 +5,6 @@
 #include "analysis/display_cases.h"
 
 namespace zv {
-namespace {
-
-// How often the test of each branch succeeds, from how often each class
-// holds the word; one sum per branch, unrolled.
-template <std::size_t... B>
-void fill_branch_times(std::array<parse_count, branch_total>& times,
-                       const std::array<parse_count, word_class_count>& in_class,
-                       std::index_sequence<B...>) {
-  auto sum = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
-    constexpr branch b = branches.items[K];
-    parse_count n = 0;
-    for (std::size_t k = 0; k < b.class_count; ++k) n += in_class[static_cast<int>(b.classes[k])];
-    return n;
-  };
-  ((times[B] = sum(std::integral_constant<std::size_t, B>{})), ...);
-}
-
-}  // namespace
-
 grammar_chart::grammar_chart(const lexicon& lex, const std::vector<std::string>& words,
                              const std::vector<int>& columns) {
   const std::size_t n = words.size();
@@ -37,7 +18,16 @@ grammar_chart::grammar_chart(const lexicon& lex, const std::vector<std::string>&
     std::array<parse_count, word_class_count> in_class{};
     for (const word_class c : all_word_classes)
       if (f.classes.has(c)) in_class[static_cast<int>(c)] = lex.count(c, w);
-    fill_branch_times(f.branch_times, in_class, std::make_index_sequence<branch_total>{});
+    // How often the test of each branch succeeds: once per entry of each of
+    // its classes.
+    const branch_table& table = default_branches();
+    for (std::size_t b = 0; b < table.size; ++b) {
+      parse_count times = 0;
+      const branch& br = table.items[b];
+      for (std::size_t k = 0; k < br.class_count; ++k)
+        times += in_class[static_cast<int>(br.classes[k])];
+      f.branch_times[b] = times;
+    }
   }
   const std::size_t p = n + 1;
   const end_set empty(p);
@@ -76,7 +66,7 @@ void grammar_chart::compute(std::size_t i) {
 
   // Verb phrase: verb(W) is drawn as one leaf, verbp(W, N) when its object
   // can be drawn.
-  for (const branch& b : verb_phrase_branches) {
+  for (const branch& b : verb_phrase_branches()) {
     if (!b.takes_word) {
       vp_any_[i].set(i);
       continue;
@@ -96,7 +86,7 @@ void grammar_chart::compute(std::size_t i) {
   vp_first_[i].set(i);
 
   // Complement: relcl with a clause, apos, relcl of a lone word, none.
-  for (const branch& b : complement_branches) {
+  for (const branch& b : complement_branches()) {
     if (!b.takes_word) {
       c_any_[i].set(i);
       continue;
@@ -123,7 +113,7 @@ void grammar_chart::compute(std::size_t i) {
 
   // Noun phrase: each head alternative after each determiner result, then
   // none.
-  for (const branch& b : noun_phrase_branches) {
+  for (const branch& b : noun_phrase_branches()) {
     if (!b.takes_word) {
       np_any_[i].set(i);
       np_subject_[i].set(i);  // the empty subject
@@ -190,9 +180,9 @@ grammar_chart::weights grammar_chart::weigh(const std::vector<parse_count>& afte
     return total;
   };
   for (std::size_t i = p; i-- > 0;) {
-    w.verb_phrase[i] = weigh_rule(verb_phrase_branches, i);
-    w.complement[i] = weigh_rule(complement_branches, i);
-    w.noun_phrase[i] = weigh_rule(noun_phrase_branches, i);
+    w.verb_phrase[i] = weigh_rule(verb_phrase_branches(), i);
+    w.complement[i] = weigh_rule(complement_branches(), i);
+    w.noun_phrase[i] = weigh_rule(noun_phrase_branches(), i);
   }
   return w;
 }

@@ -63,7 +63,7 @@ struct word_facts {
   std::string_view text;
   int column = 0;
   class_set classes;
-  std::array<parse_count, branch_total> branch_times{};
+  std::array<parse_count, most_branches> branch_times{};
   parse_count times(const branch& b) const { return branch_times[b.index]; }
 };
 
@@ -139,7 +139,7 @@ class grammar_chart {
 
 template <typename Each>
 bool grammar_chart::each_determined_head(std::size_t i, const branch& b, Each&& each) const {
-  for (const branch& d : determiner_branches) {
+  for (const branch& d : determiner_branches()) {
     const bool with_det = d.takes_word;
     const std::size_t e = i + (with_det ? 1 : 0);
     if (e >= size()) continue;  // the determiner leaves the head's word

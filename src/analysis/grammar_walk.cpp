@@ -41,7 +41,7 @@ const end_set& grammar_walk::noun_ends(std::size_t i, np_need n) const {
 
 bool grammar_walk::verb_reaches(std::size_t i, verb_need n) const {
   if (i < chart_.size()) {
-    for (const branch& b : verb_phrase_branches) {
+    for (const branch& b : verb_phrase_branches()) {
       if (!b.takes_word || chart_.word(i).times(b) == 0) continue;
       if (!b.after && n.verb && reaches(i + 1)) return true;
       if (b.after && n.verbp != need::off &&
@@ -94,7 +94,7 @@ bool grammar_walk::take_empty(std::size_t i, bool wanted, link_kind kind, walk_c
 
 // Each head alternative after each result of the determiner, then none.
 bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
-  for (const branch& b : noun_phrase_branches) {
+  for (const branch& b : noun_phrase_branches()) {
     if (!b.takes_word) return take_empty(i, n != np_need::object, link_kind::no_noun_phrase, k);
     const bool stop = chart_.each_determined_head(i, b, [&](const determined_head& dh) {
       const bool with_det = dh.with_det;
@@ -115,7 +115,7 @@ bool grammar_walk::noun_phrase(std::size_t i, np_need n, walk_continuation k) {
 
 // A relcl with a clause, an apos, a relcl of a lone word, then none.
 bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuation k) {
-  for (const branch& b : complement_branches) {
+  for (const branch& b : complement_branches()) {
     if (!b.takes_word) return take_empty(i, n.none, link_kind::no_complement, k);
     if (i >= chart_.size()) continue;
     const word_facts& w = chart_.word(i);
@@ -165,7 +165,7 @@ bool grammar_walk::complement(std::size_t i, complement_need n, walk_continuatio
 
 // verb(W), verbp(W, N), then none.
 bool grammar_walk::verb_phrase(std::size_t i, verb_need n, walk_continuation k) {
-  for (const branch& b : verb_phrase_branches) {
+  for (const branch& b : verb_phrase_branches()) {
     if (!b.takes_word) return take_empty(i, n.none, link_kind::no_verb_phrase, k);
     if (i >= chart_.size()) continue;
     const parse_count times = chart_.word(i).times(b);

@@ -5,11 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "analysis/builtin_grammars.h"
 #include "analysis/running_text.h"
 #include "lexicon/lexicon.h"
 #include "shell/cli_lexicon.h"
 #include "shell/cli_parse.h"
 #include "shell/file_names.h"
+#include "shell/grammar_printer.h"
 #include "shell/input_lines.h"
 #include "shell/output_sink.h"
 #include "shell/sentence_printer.h"
@@ -38,6 +40,8 @@ const char* const analyse_usage =
     "                   form is in the lexicon\n"
     "  --output DIR     write each sentence to DIR/N.svg, N.txt or N.json (N its\n"
     "                   number from 1) instead of standard output\n"
+    "  --grammar G      analyse with the built-in grammar named G (basica, the\n"
+    "                   default) or with the grammar file G\n"
     "  -h, --help       show this text;  --version  show the version\n"
     "\n"
     "Input is UTF-8 or code page 437, output UTF-8.\n"
@@ -56,6 +60,7 @@ struct analyse_options {
   bool all = false;
   bool running_text = false;
   std::string output;
+  std::string grammar;
   std::vector<std::string> inputs;
 };
 
@@ -169,13 +174,14 @@ void add_options(CLI::App& app, analyse_options& o) {
   app.add_option("--all", o.readings)->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
   app.add_flag("--text", o.running_text);
   app.add_option("--output", o.output);
+  app.add_option("--grammar", o.grammar);
   app.add_option("sentences", o.inputs);
 }
 
 // With `shared` the lexicon is the caller's, already loaded (the server's),
 // and the arguments may name no file: no other lexicon, no output folder.
 int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon* shared,
-                const analysis_bounds& bounds) {
+                const analysis_bounds& bounds, const grammar* served) {
   analyse_options options;
   CLI::App app("", "zorvalen analyse");
   set_up_command(app);
@@ -190,6 +196,29 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
               "--output are not allowed\n";
     return exit_status::failure;
   }
+  // The grammar: the caller's (the server's) unless asked for; there only a
+  // built-in one may be asked for.
+  const grammar* chosen = served;
+  if (app.count("--grammar") > 0) {
+    if (shared != nullptr && builtin_grammar(options.grammar) == nullptr) {
+      io.err << "zorvalen analyse: no built-in grammar is called '" << options.grammar
+             << "' (built in: " << builtin_grammar_names() << ")\n";
+      return exit_status::failure;
+    }
+    try {
+      chosen = &choose_grammar(options.grammar);
+    } catch (const grammar_choice_error& e) {
+      io.err << (e.from_file ? "" : "zorvalen analyse: ") << e.text << '\n';
+      return exit_status::failure;
+    }
+  }
+  if (chosen != nullptr && is_default_grammar(*chosen)) chosen = nullptr;
+  if (chosen != nullptr && options.format == "svg") {
+    io.err << "zorvalen analyse: the trees of the grammar " << chosen->name
+           << " have no drawing yet: --format svg is not available for it\n";
+    return exit_status::failure;
+  }
+
   lexicon own;
   if (shared == nullptr && !load_lexicon_for_cli(own, options.lexicon, io.err))
     return exit_status::failure;
@@ -215,7 +244,14 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
   printing.colour = io.colour && options.output.empty();
   printing.own_files = !options.output.empty();
   const sentence_printer printer(lex, printing);
+  const std::optional<grammar_printer> other_grammar =
+      chosen != nullptr ? std::optional<grammar_printer>(std::in_place, lex, *chosen, printing)
+                        : std::nullopt;
   work_watch watch(bounds);
+  auto print = [&](const sentence_job& j, long number, output_sink& out) {
+    if (other_grammar) return other_grammar->print(j, number, out, watch, io.err);
+    return printer.print(j, number, out, watch, io.err);
+  };
   stream_sink standard_output(io.out);
   const bool one_picture = options.format == "svg" && options.output.empty();
   // A standard input that cannot be read (closed, a folder) is no empty
@@ -235,11 +271,11 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
     for (long number = 1; job && !watch.run_spent(); ++number, job = source.next()) {
       bool recognised = false;
       if (options.output.empty()) {
-        recognised = printer.print(*job, number, standard_output, watch, io.err);
+        recognised = print(*job, number, standard_output);
       } else {
         if (!output_folder) output_folder.emplace(options.output);
         file_sink file(*output_folder, printer.file_name(number));
-        recognised = printer.print(*job, number, file, watch, io.err);
+        recognised = print(*job, number, file);
         file.commit();
       }
       all_recognised = recognised && all_recognised;
@@ -259,12 +295,12 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
 }  // namespace
 
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io) {
-  return run_analyse(args, io, nullptr, command_line_bounds);
+  return run_analyse(args, io, nullptr, command_line_bounds, nullptr);
 }
 
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io, const lexicon& shared,
-                         const analysis_bounds& bounds) {
-  return run_analyse(args, io, &shared, bounds);
+                         const analysis_bounds& bounds, const grammar* served) {
+  return run_analyse(args, io, &shared, bounds, served);
 }
 
 }  // namespace zv

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/grammar_file.h"
 #include "lexicon/lexicon.h"
 #include "shell/analysis_bounds.h"
 #include "shell/cli_io.h"
@@ -21,9 +22,12 @@ int analyse_command_line(const std::vector<std::string>& args, cli_io& io);
 // The same with a lexicon that is already loaded and that many callers may
 // share at once (it is only read), within the caller's bounds (a bound
 // that is reached is told on io.err and leaves the status as it is);
-// --lexicon and --output are refused.
+// --lexicon and --output are refused, and --grammar takes only a built-in
+// grammar's name. `served` is the grammar without --grammar (nullptr: the
+// default one).
 int analyse_command_line(const std::vector<std::string>& args, cli_io& io, const lexicon& shared,
-                         const analysis_bounds& bounds = command_line_bounds);
+                         const analysis_bounds& bounds = command_line_bounds,
+                         const grammar* served = nullptr);
 
 extern const char* const analyse_usage;
 

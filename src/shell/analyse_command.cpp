@@ -1,5 +1,7 @@
 #include "shell/analyse_command.h"
 
+#include "analysis/builtin_grammars.h"
+#include "analysis/grammar_drawing.h"
 #include "analysis/sentence_search.h"
 #include "lexicon/tokenizer.h"
 #include "shell/unknown_words.h"
@@ -73,8 +75,14 @@ bool analyse_sentence(console& con, lexicon& lex, const std::string& line) {
   con.clear_window();
   const auto sentence = split_sentence(con, lex, 4, line);
   show_word_classes(con, lex, sentence.words);
-  const auto outcome = analyse_words(con, lex, sentence.words, sentence.columns, " " + line + " ");
-  if (!outcome.recognised) {
+  const std::string root_label = " " + line + " ";
+  const grammar& g = program_grammar();
+  const bool recognised =
+      is_default_grammar(g)
+          ? analyse_words(con, lex, sentence.words, sentence.columns, root_label).recognised
+          : analyse_with_grammar(con, g, lex, sentence.words, sentence.columns, root_label)
+                .recognised;
+  if (!recognised) {
     write_not_recognised(con);
     return true;
   }

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 
+#include "analysis/builtin_grammars.h"
 #include "shell/analyse_cli.h"
 #include "shell/cli_lexicon.h"
 #include "shell/cli_parse.h"
@@ -24,6 +25,7 @@ const char* const program_usage =
     "       zorvalen init [FOLDER]\n"
     "       zorvalen serve [--host ADDRESS] [--port N] [--lexicon FILE] [--sessions N]\n"
     "                      [--folder DIR]\n"
+    "       zorvalen --grammar G\n"
     "       zorvalen --help | --version\n"
     "\n"
     "Without arguments, the interactive analyser of Catalan sentences, working on\n"
@@ -42,6 +44,9 @@ const char* const program_usage =
     "  serve            serve the analysis as JSON, SVG and text, a page for it and the\n"
     "                   whole program in the browser (http://127.0.0.1:8437/ by\n"
     "                   default) until SIGTERM or SIGINT.\n"
+    "  --grammar G      the interactive analyser with the built-in grammar named G\n"
+    "                   (basica, the default) or the grammar file G; analyse and\n"
+    "                   serve take it too\n"
     "  -h, --help       show this text and exit (each command has its own)\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -101,8 +106,38 @@ int run_command(const std::vector<std::string>& args, cli_io& io) {
   }
 }
 
+namespace {
+
+// `zorvalen --grammar G` (or --grammar=G) and nothing else: the interactive
+// program with that grammar. Gives the exit status when G is no grammar.
+std::optional<int> choose_interactive_grammar(const std::vector<std::string>& args) {
+  std::string name;
+  if (args.size() == 2 && args[0] == "--grammar") {
+    name = args[1];
+  } else if (args.size() == 1 && args[0].rfind("--grammar=", 0) == 0) {
+    name = args[0].substr(std::string_view("--grammar=").size());
+  } else {
+    return exit_status::ok;
+  }
+  try {
+    set_program_grammar(choose_grammar(name));
+  } catch (const grammar_choice_error& e) {
+    std::cerr << (e.from_file ? "" : "zorvalen: ") << e.text << '\n';
+    return exit_status::failure;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<int> run_command_line(int argc, char** argv) {
   if (argc <= 1) return std::nullopt;
+  if (const std::vector<std::string> args(argv + 1, argv + argc);
+      !args.empty() && args[0].rfind("--grammar", 0) == 0) {
+    const std::optional<int> bad = choose_interactive_grammar(args);
+    if (!bad) return std::nullopt;
+    if (*bad != exit_status::ok) return bad;
+  }
   std::ios::sync_with_stdio(false);
   int status;
   try {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "analysis/builtin_grammars.h"
 #include "lexicon/tokenizer.h"
 #include "shell/analyse_cli.h"
 #include "shell/cli_io.h"
@@ -29,6 +30,7 @@ struct fields {
   std::string format;
   std::string all;  // digits, "" when not asked
   bool text = false;
+  std::string grammar;  // a built-in grammar's name, "" when not asked
 };
 
 analyse_arguments bad(std::string_view message) {
@@ -50,6 +52,12 @@ analyse_arguments arguments_of(const fields& f) {
   if (!f.format.empty()) a.args.insert(a.args.end(), {"--format", f.format});
   if (!f.all.empty()) a.args.insert(a.args.end(), {"--all", f.all});
   if (f.text) a.args.emplace_back("--text");
+  if (!f.grammar.empty()) {
+    if (builtin_grammar(f.grammar) == nullptr)
+      return bad("gramàtica desconeguda: " + f.grammar + " (n'hi ha: " + builtin_grammar_names() +
+                 ")");
+    a.args.insert(a.args.end(), {"--grammar", f.grammar});
+  }
   // Whatever a sentence holds, it is a sentence, never an option.
   a.args.emplace_back("--");
   a.args.insert(a.args.end(), f.sentences.begin(), f.sentences.end());
@@ -110,6 +118,12 @@ bool is_count(std::string_view digits) {
 
 }  // namespace
 
+namespace {
+const grammar* served_grammar = nullptr;
+}  // namespace
+
+void serve_grammar(const grammar& g) { served_grammar = &g; }
+
 http_answer json_error(int status, std::string_view message) {
   return {status, "application/json",
           json{{"error", std::string(message)}, {"status", status}}.dump() + "\n"};
@@ -126,6 +140,8 @@ analyse_arguments arguments_of_query(const std::multimap<std::string, std::strin
     } else if (name == "all") {
       if (!is_count(value)) return bad("all ha de ser un nombre de 1 a 100");
       f.all = value;
+    } else if (name == "grammar") {
+      f.grammar = value;
     } else if (name == "text") {
       if (value != "true" && value != "false" && value != "1" && value != "0")
         return bad("text ha de ser true o false");
@@ -162,6 +178,9 @@ analyse_arguments arguments_of_json(std::string_view body) {
       if (!value.is_number_unsigned() || !is_count(std::to_string(value.get<unsigned long>())))
         return bad("all ha de ser un nombre de 1 a 100");
       f.all = std::to_string(value.get<unsigned long>());
+    } else if (name == "grammar") {
+      if (!value.is_string()) return bad("grammar ha de ser un text");
+      f.grammar = value.get<std::string>();
     } else if (name == "text") {
       if (!value.is_boolean()) return bad("text ha de ser true o false");
       f.text = value.get<bool>();
@@ -180,7 +199,7 @@ http_answer run_analysis(const lexicon& lex, const analyse_arguments& request) {
   std::ostream out(&answer);
   std::ostringstream err;
   cli_io io{in, out, err, false};
-  const int status = analyse_command_line(request.args, io, lex, api_bounds);
+  const int status = analyse_command_line(request.args, io, lex, api_bounds, served_grammar);
   std::string message = err.str();
   const std::string prefix = "zorvalen analyse: ";
   if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());

@@ -5,11 +5,13 @@
 //
 //   frase: "..."     one sentence        format: "text" | "brackets" | "json" | ...
 //   frases: [...]    several sentences   all: N     text: true
+//   grammar: "..."   a built-in grammar
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/grammar_file.h"
 #include "lexicon/lexicon.h"
 #include "shell/analysis_bounds.h"
 
@@ -40,6 +42,11 @@ analyse_arguments arguments_of_json(std::string_view body);
 // work that is over in microseconds, whatever the lexicon.
 inline constexpr std::size_t small_analysis_characters = 127;
 bool is_small_analysis(const analyse_arguments& request);
+
+// The grammar of requests that ask for none (set once, before the server
+// starts; the default grammar unless set). A request's own "grammar" field
+// names a built-in grammar.
+void serve_grammar(const grammar& g);
 
 // Runs the command line's analysis on those arguments.
 http_answer run_analysis(const lexicon& lex, const analyse_arguments& request);

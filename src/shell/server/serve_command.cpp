@@ -11,9 +11,11 @@
 #include <iostream>
 #include <thread>
 
+#include "analysis/builtin_grammars.h"
 #include "shell/app.h"
 #include "shell/cli_lexicon.h"
 #include "shell/cli_parse.h"
+#include "shell/server/analyse_api.h"
 #include "shell/server/marked_folder.h"
 #include "shell/server/web_server.h"
 #include "shell/server/web_sessions.h"
@@ -89,6 +91,7 @@ std::string url_of(const std::string& host, int port) {
 const char* const serve_usage =
     "Usage: zorvalen serve [--host ADDRESS] [--port N] [--lexicon FILE] [--sessions N]\n"
     "                      [--folder DIR] [--sessions-on-network] [--log FILE|-|none]\n"
+    "                      [--grammar G]\n"
     "Serves the analysis as JSON, SVG and text, a page for it and the whole program\n"
     "in the browser, until SIGTERM, SIGINT, SIGHUP or SIGQUIT; prints the address\n"
     "to open first.\n"
@@ -105,6 +108,8 @@ const char* const serve_usage =
     "                   such a server opens none)\n"
     "  --log FILE       where the access log goes: a file (appended to), - for\n"
     "                   standard error (the default), none for no log\n"
+    "  --grammar G      analyse with the built-in grammar named G (basica, the\n"
+    "                   default) or the grammar file G, where a request names none\n"
     "  -h, --help       show this text;  --version  show the version\n";
 
 int serve_command(const std::vector<std::string>& args, cli_io& io) {
@@ -120,12 +125,22 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
   app.add_option("--folder", folder);
   app.add_flag("--sessions-on-network", sessions_on_network);
   app.add_option("--log", access_log);
+  std::string grammar_name;
+  app.add_option("--grammar", grammar_name);
   // For tests, left out of the usage: a session's idle limit in seconds;
   // and the mode of a session's child process.
   app.add_option("--idle-seconds", idle_seconds)->group("")->check(CLI::Range(1, 24 * 3600));
   app.add_flag("--terminal-child", child)->group("");
   if (const auto status = parse_command(app, args, serve_usage, io)) return *status;
   if (child) return run_session_child();
+  if (app.count("--grammar") > 0) {
+    try {
+      serve_grammar(choose_grammar(grammar_name));
+    } catch (const grammar_choice_error& e) {
+      io.err << (e.from_file ? "" : "zorvalen serve: ") << e.text << '\n';
+      return exit_status::failure;
+    }
+  }
 
   // SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT are taken by
   // one thread that waits for them; every other thread, the lexicon loader's

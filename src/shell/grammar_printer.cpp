@@ -1,0 +1,163 @@
+#include "shell/grammar_printer.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "analysis/grammar_search.h"
+#include "analysis/sentence_search.h"
+#include "lexicon/tokenizer.h"
+#include "lexicon/word_classes.h"
+#include "shell/tree_output.h"
+#include "toolkit/cp437.h"
+
+namespace zv {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+void append_escaped(std::string& out, std::string_view cp437) {
+  for (const char ch : cp437_to_utf8(cp437, true)) {
+    if (ch == '[' || ch == ']' || ch == '\\') out += '\\';
+    out += ch;
+  }
+}
+
+bool holds_a_word(const grammar_node& n) {
+  if (n.is_word) return true;
+  for (const grammar_node& c : n.children)
+    if (holds_a_word(c)) return true;
+  return false;
+}
+
+void append_brackets(std::string& out, const grammar_node& n) {
+  if (n.is_word) {
+    if (n.leaf_label.empty()) {
+      append_escaped(out, n.text);
+      return;
+    }
+    out += '[';
+    append_escaped(out, trimmed(n.leaf_label));
+    out += ' ';
+    append_escaped(out, n.text);
+    out += ']';
+    return;
+  }
+  out += '[';
+  append_escaped(out, trimmed(n.label));
+  for (const grammar_node& c : n.children) {
+    if (!holds_a_word(c)) continue;
+    out += ' ';
+    append_brackets(out, c);
+  }
+  out += ']';
+}
+
+json json_of(const grammar_node& n) {
+  if (n.is_word) {
+    json j = {{"word", json_text(n.text)},
+              {"index", n.word},
+              {"column", n.column},
+              {"took", json_text(n.took)}};
+    if (!n.leaf_label.empty()) j["label"] = json_text(n.leaf_label);
+    return j;
+  }
+  char attribute[8];
+  std::snprintf(attribute, sizeof attribute, "0x%02X", n.colour);
+  json children = json::array();
+  for (const grammar_node& c : n.children) children.push_back(json_of(c));
+  return {{"node", json_text(n.name)},
+          {"label", json_text(n.label)},
+          {"attribute", attribute},
+          {"children", std::move(children)}};
+}
+
+std::string dumped(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+}  // namespace
+
+std::string grammar_brackets(const grammar_tree& t) {
+  std::string out;
+  append_brackets(out, t.root);
+  return out;
+}
+
+bool grammar_printer::print(const sentence_job& job, long number, output_sink& out,
+                            work_watch& watch, std::ostream& err) const {
+  const word_split split = split_words(job.line);
+  const bool too_long = job.cut || split.words.size() > max_sentence_words;
+  std::vector<grammar_tree> trees;
+  std::optional<std::string> stopped;
+  if (!too_long) {
+    watch.start_sentence();
+    each_distinct_grammar_parse(
+        grammar_, lex_, split.words, split.columns,
+        [&](grammar_tree&& t) {
+          trees.push_back(std::move(t));
+          return trees.size() >= options_.readings;
+        },
+        [&] {
+          stopped = watch.time_up();
+          return stopped.has_value();
+        });
+  }
+  const bool recognised = !trees.empty();
+  const std::string separator = number > 1 && !options_.own_files ? "\n" : "";
+
+  if (options_.format == output_format::json_lines) {
+    json j;
+    j["sentence"] = json_text(job.line);
+    j["grammar"] = grammar_.name;
+    j["words"] = json::array();
+    for (std::size_t i = 0; i < split.words.size() && !too_long; ++i) {
+      const std::string& word = split.words[i];
+      json classes = json::array();
+      for (const word_class c : all_word_classes)
+        if (lex_.has_word(c, word)) classes.push_back(std::string(class_name(c)));
+      j["words"].push_back({{"word", json_text(word)},
+                            {"column", split.columns[i]},
+                            {"class", json_text(trimmed(word_class_label(lex_, word)))},
+                            {"classes", std::move(classes)}});
+    }
+    j["recognised"] = recognised;
+    j["outcome"] = too_long ? "too long" : recognised ? "recognised" : "not recognised";
+    j["parse"] = recognised ? json(json_text(to_quoted_brackets(trees[0]))) : json(nullptr);
+    j["tree"] = recognised ? json_of(trees[0].root) : json(nullptr);
+    j["rows"] = nullptr;  // no drawing of this grammar's trees yet
+    if (options_.all) {
+      j["readings"] = json::array();
+      for (std::size_t k = 0; k < trees.size(); ++k)
+        j["readings"].push_back({{"reading", k + 1},
+                                 {"parse", json_text(to_quoted_brackets(trees[k]))},
+                                 {"tree", json_of(trees[k].root)},
+                                 {"rows", nullptr}});
+    }
+    out.write(dumped(j) + "\n");
+  } else {
+    std::string text = separator;
+    if (too_long) {
+      text += "sentence too long\n";
+    } else {
+      for (const std::string& word : split.words)
+        text += cp437_to_utf8(word, true) + " : " +
+                trimmed(cp437_to_utf8(word_class_label(lex_, word))) + "\n";
+      if (!recognised) text += std::string(not_recognised_message) + "\n";
+      for (std::size_t k = 0; k < trees.size(); ++k)
+        text += (options_.all ? "reading " + std::to_string(k + 1) + ": " : "") +
+                grammar_brackets(trees[k]) + "\n";
+    }
+    out.write(text);
+  }
+  if (stopped)
+    err << "zorvalen analyse: sentence " << number << ": stopped after " << trees.size()
+        << (trees.size() == 1 ? " reading: " : " readings: ") << *stopped << '\n';
+  return recognised;
+}
+
+}  // namespace zv

@@ -1,0 +1,144 @@
+// --grammar: the default grammar named changes nothing; another grammar's
+// parses come out as its own trees; a wrong one is told with its places.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "analysis/builtin_grammars.h"
+#include "shell/analyse_cli.h"
+#include "shell/server/analyse_api.h"
+#include "support/temp_folder.h"
+
+namespace zv {
+namespace {
+
+struct command_result {
+  int status = 0;
+  std::string out, err;
+  friend bool operator==(const command_result&, const command_result&) = default;
+};
+
+command_result analyse(std::vector<std::string> args, const lexicon* shared = nullptr,
+                       const grammar* served = nullptr) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  cli_io io{in, out, err, false};
+  command_result r;
+  r.status = shared != nullptr
+                 ? analyse_command_line(args, io, *shared, command_line_bounds, served)
+                 : analyse_command_line(args, io);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+const char* const lexicon_text =
+    "art(\"el\")\nadj(\"meu\")\nadj(\"seu\")\nsust(\"avi\")\nsust(\"abric\")\nsust(\"gat\")\n"
+    "verb(\"agafa\")\nverb(\"dorm\")\nprepos(\"de\")\nrel(\"que\")\n";
+
+const char* const small_grammar =
+    "# subject and verb, the object optional\n"
+    "rule o label \"O\" colour 0x70\n"
+    "  = sn sv\n"
+    "rule sn label \"SN\" = <art>:\"Det\" <nominal | adj>:\"N\" | <nominal>:\"N\"\n"
+    "rule sv label \"SV\" = <verb>:\"V\" sn | <verb>:\"V\"\n";
+
+TEST(GrammarOption, TheDefaultGrammarNamedChangesNoOutput) {
+  testing::temp_folder folder;
+  folder.write("analisis.len", lexicon_text);
+  for (const std::vector<std::string>& options : {std::vector<std::string>{},
+                                                  {"--format", "brackets"},
+                                                  {"--format", "json"},
+                                                  {"--format", "svg"},
+                                                  {"--all"},
+                                                  {"--format", "json", "--all", "3"},
+                                                  {"--screen"}}) {
+    for (const char* sentence : {"el meu avi agafa el seu abric", "el gat de", "zzz", ""}) {
+      std::vector<std::string> args = options;
+      args.push_back(sentence);
+      std::vector<std::string> named = {"--grammar", "basica"};
+      named.insert(named.end(), args.begin(), args.end());
+      SCOPED_TRACE(std::string(sentence));
+      EXPECT_EQ(analyse(named), analyse(args));
+    }
+  }
+}
+
+TEST(GrammarOption, AnotherGrammarGivesItsOwnTrees) {
+  testing::temp_folder folder;
+  folder.write("analisis.len", lexicon_text);
+  folder.write("petita.gram", small_grammar);
+  const command_result brackets =
+      analyse({"--grammar", "petita.gram", "--format", "brackets", "el gat agafa el meu"});
+  EXPECT_EQ(brackets.status, 0) << brackets.err;
+  EXPECT_EQ(brackets.out,
+            "el : article\ngat : substantiu\nagafa : verb\nel : article\nmeu : adjectiu\n"
+            "[O [SN [Det el] [N gat]] [SV [V agafa] [SN [Det el] [N meu]]]]\n");
+
+  const command_result all =
+      analyse({"--grammar", "petita.gram", "--format", "brackets", "--all", "gat dorm"});
+  EXPECT_EQ(all.out, "gat : substantiu\ndorm : verb\nreading 1: [O [SN [N gat]] [SV [V dorm]]]\n");
+
+  const command_result json = analyse({"--grammar", "petita.gram", "--format", "json", "gat dorm"});
+  EXPECT_NE(json.out.find("\"grammar\":\"petita\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"parse\":\"o(sn(\\\"gat\\\"),sv(\\\"dorm\\\"))\""), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"word\":\"gat\",\"index\":0,\"column\":6,\"took\":\"sust\","
+                          "\"label\":\"N\"}"),
+            std::string::npos)
+      << json.out;
+
+  const command_result none = analyse({"--grammar", "petita.gram", "agafa"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "agafa : verb\n>> FRASE NO RECONEGUDA  <<\n");
+
+  const command_result svg = analyse({"--grammar", "petita.gram", "--format", "svg", "gat dorm"});
+  EXPECT_EQ(svg.status, 2);
+  EXPECT_EQ(svg.err,
+            "zorvalen analyse: the trees of the grammar petita have no drawing yet: --format svg "
+            "is not available for it\n");
+}
+
+TEST(GrammarOption, AWrongGrammarIsToldWithItsPlaces) {
+  testing::temp_folder folder;
+  folder.write("analisis.len", lexicon_text);
+  folder.write("mala.gram", "rule o = sn <vreb>\nrule sn = <sust>\nrule res = <art>\n");
+  const command_result bad = analyse({"--grammar", "mala.gram", "gat dorm"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err,
+            "mala.gram:1:14: unknown word test 'vreb' (a word class, nominal, modifier, a list "
+            "or a suffix test)\n");
+  const command_result unknown = analyse({"--grammar", "nonesuch", "gat dorm"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "zorvalen analyse: no built-in grammar is called 'nonesuch' (built in: " +
+                             builtin_grammar_names() +
+                             ") and there is no grammar file of that name\n");
+}
+
+TEST(GrammarOption, TheServerTakesItsGrammarAndOnlyBuiltInOnesFromRequests) {
+  testing::temp_folder folder;
+  folder.write("petita.gram", small_grammar);
+  lexicon lex;
+  lex.add_fact(word_class::sust, "gat");
+  lex.add_fact(word_class::verb, "dorm");
+  const grammar& petita = choose_grammar("petita.gram");
+  const command_result served = analyse({"--format", "brackets", "gat dorm"}, &lex, &petita);
+  EXPECT_EQ(served.out, "gat : substantiu\ndorm : verb\n[O [SN [N gat]] [SV [V dorm]]]\n");
+  const command_result asked =
+      analyse({"--format", "brackets", "--grammar", "basica", "gat dorm"}, &lex, &petita);
+  EXPECT_EQ(asked, analyse({"--format", "brackets", "gat dorm"}, &lex));
+  const command_result file =
+      analyse({"--format", "brackets", "--grammar", "petita.gram", "gat dorm"}, &lex);
+  EXPECT_EQ(file.status, 2);
+
+  EXPECT_EQ(arguments_of_query({{"frase", "gat dorm"}, {"grammar", "basica"}}).args,
+            (std::vector<std::string>{"--grammar", "basica", "--", "gat dorm"}));
+  EXPECT_EQ(arguments_of_query({{"frase", "gat dorm"}, {"grammar", "petita.gram"}}).error.status,
+            400);
+  EXPECT_EQ(arguments_of_json(R"({"frase":"gat dorm","grammar":"basica"})").args,
+            (std::vector<std::string>{"--grammar", "basica", "--", "gat dorm"}));
+}
+
+}  // namespace
+}  // namespace zv
