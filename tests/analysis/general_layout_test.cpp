@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -409,6 +410,76 @@ TEST(GeneralBrackets, LabelsWordsAndNoEmptyNodes) {
        "ami]]"},  // cp437 0x87: c cedilla
   };
   for (const auto& t : table) EXPECT_EQ(general_brackets(t.tree), t.brackets);
+}
+
+// Random trees: every label and word is found whole where its labelled
+// node says, so no text of one subtree was drawn over another's, and the
+// drawing starts at column 0 and fits its extent.
+general_node random_tree(std::mt19937& rng, int depth) {
+  static const std::vector<std::string> labels = {"O", "SN", "SV", "SP", "SAdj", "ORACIO_LLARGA"};
+  static const std::vector<std::string> words = {"a",  "l'",     "nena", "anticonstitucional",
+                                                 "hi", "menjat", "x"};
+  const auto pick = [&](const std::vector<std::string>& from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+  };
+  const int kind = std::uniform_int_distribution<int>(0, depth <= 0 ? 2 : 5)(rng);
+  if (kind == 0) return w(pick(words));
+  if (kind == 1) return general_word(pick(labels), green, pick(words));
+  if (kind == 2) return leaf(pick(labels), pick(words));
+  std::vector<general_node> children;
+  const int n = std::uniform_int_distribution<int>(0, 4)(rng);
+  for (int k = 0; k < n; ++k) children.push_back(random_tree(rng, depth - 1));
+  return phrase(pick(labels), std::move(children));
+}
+
+std::string text_at(const grid_canvas& g, int row, int column, std::size_t length) {
+  std::string out;
+  for (int c = column; c < column + static_cast<int>(length); ++c)
+    out += row < g.rows() && c >= 0 && c < g.columns() ? static_cast<char>(g.at(row, c).character)
+                                                       : '\0';
+  return out;
+}
+
+void expect_texts_in_place(const grid_canvas& g, const drawn_node& n, bool root,
+                           const std::string& root_label) {
+  const std::string label = root ? root_label : n.label.empty() ? "" : " " + n.label + " ";
+  const auto start = [](int column, std::size_t length, bool left) {
+    return column - static_cast<int>(left ? length / 2 : (length - 1) / 2);
+  };
+  if (n.leaf && !n.label.empty()) {
+    const bool word_longer = n.word.size() > label.size();
+    EXPECT_EQ(text_at(g, n.row, start(n.column, label.size(), word_longer), label.size()), label);
+    const bool word_left = n.word.size() < label.size();
+    EXPECT_EQ(text_at(g, n.row + 2, start(n.column, n.word.size(), word_left), n.word.size()),
+              n.word);
+  } else if (n.leaf) {
+    EXPECT_EQ(text_at(g, n.row, start(n.column, n.word.size(), false), n.word.size()), n.word);
+  } else {
+    EXPECT_EQ(text_at(g, n.row, start(n.column, label.size(), false), label.size()), label);
+  }
+  for (const drawn_node& c : n.children) expect_texts_in_place(g, c, false, root_label);
+}
+
+TEST(GeneralLayoutProperty, RandomTreesKeepEveryTextWhole) {
+  std::mt19937 rng(19);
+  for (int round = 0; round < 300; ++round) {
+    const general_node tree = random_tree(rng, 4);
+    const std::string root_label = round % 2 == 0 ? " la frase " : "";
+    open_canvas canvas;
+    const drawn_node drawn = draw_general_tree(canvas, tree, root_label);
+    int left = 0;
+    const grid_canvas g = canvas.grid(left);
+    ASSERT_EQ(left, 0) << general_brackets(tree);
+    const general_extent e = general_tree_extent(tree, root_label);
+    EXPECT_EQ(e.rows, g.rows()) << general_brackets(tree);
+    EXPECT_EQ(e.columns, g.columns()) << general_brackets(tree);
+    expect_texts_in_place(g, drawn, true,
+                          root_label.empty() ? " " + drawn.label + " " : root_label);
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "tree " << general_brackets(tree);
+      return;
+    }
+  }
 }
 
 }  // namespace
