@@ -94,6 +94,12 @@ lexicon school_lexicon() {
       {"estima", "verb"},
       {"estudiant", "verb"},
       {"estic", "verb"},
+      {"innovar", "verb"},
+      {"difícil", "adj"},
+      {"diu", "verb"},
+      {"quan", "conjunc adv rel"},
+      {"plou", "verb"},
+      {"dormo", "verb"},
   };
   for (auto& e : entries) e.first = utf8_to_cp437(e.first);
   return testing::make_lexicon(entries);
@@ -154,6 +160,15 @@ const construction constructions[] = {
     {"elided s'", "el gat s'amaga", "[O [SN [Det el] [N gat]] [SV [Pron s '] [V amaga]]]"},
     {"elided l'", "la nena l'estima", "[O [SN [Det la] [N nena]] [SV [Pron l '] [V estima]]]"},
     {"estar with a gerund", "estic estudiant", "[O [SV [V estic] [V estudiant]]]"},
+    {"infinitive clause as the subject", "innovar és difícil",
+     "[O [O [SV [V innovar]]] [SV [V és] [SAdj [Adj difícil]]]]"},
+    {"completive clause", "la Marta diu que el nen dorm",
+     "[O [SN [Det la] [N Marta]] [SV [V diu] [O [Conj que] [SN [Det el] [N nen]] [SV [V "
+     "dorm]]]]]"},
+    {"adverbial clause before the main one", "quan plou dormo",
+     "[O [O [Conj quan] [SV [V plou]]] [SV [V dormo]]]"},
+    {"headless relative", "el que canta dorm",
+     "[O [SN [Det el] [O [Rel que] [SV [V canta]]]] [SV [V dorm]]]"},
     {"a noun phrase alone", "la casa blanca", "[O [SN [Det la] [N casa] [SAdj [Adj blanca]]]]"},
 };
 
