@@ -45,6 +45,25 @@ bool holds_a_word(const general_node& n) {
 
 int length(std::string_view s) { return static_cast<int>(s.size()); }
 
+// The words of a phrase whose every child with a word is an unlabelled
+// word, as one leaf shows them: "l" and "'" as "l'", "per" and "a" as "per
+// a" (a blank between two words, except next to an apostrophe). Nothing for
+// any other phrase.
+std::optional<std::string> words_alone(const general_node& n) {
+  if (n.is_word) return std::nullopt;
+  std::string out;
+  bool any = false;
+  for (const general_node& c : n.children) {
+    if (!holds_a_word(c)) continue;
+    if (!c.is_word || !c.label.empty()) return std::nullopt;
+    if (any && out.back() != '\'' && c.word.front() != '\'') out += ' ';
+    out += c.word;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return out;
+}
+
 // The first column of a text centred on column 0, as put_centred and
 // put_centred_left place it.
 int centred_start(int text_length) { return -((text_length - 1) / 2); }
@@ -122,8 +141,7 @@ placed place(const general_node& n, const general_layout_options& o) {
   std::vector<const general_node*> kept;
   for (const general_node& c : n.children)
     if (holds_a_word(c)) kept.push_back(&c);
-  if (kept.size() == 1 && kept.front()->is_word && kept.front()->label.empty())
-    return leaf_of(n.label, n.attribute, kept.front()->word);
+  if (const auto words = words_alone(n)) return leaf_of(n.label, n.attribute, *words);
   std::vector<placed> children;
   for (const general_node* c : kept) children.push_back(place(*c, o));
   return inner_of(n.label, padded(n.label), n.attribute, std::move(children), o);
@@ -255,6 +273,12 @@ void append_brackets(std::string& out, const general_node& n) {
   if (n.is_word) {
     out += ' ';
     append_word(out, n.word);
+  }
+  if (const auto words = words_alone(n)) {
+    out += ' ';
+    append_word(out, *words);
+    out += ']';
+    return;
   }
   for (const general_node& c : n.children) {
     if (!holds_a_word(c)) continue;

@@ -21,8 +21,9 @@ namespace zv {
 // One node of a parse tree of any grammar, children in word order. A word
 // is a node with `is_word` set; its label, when it has one, is drawn over
 // it as a leaf label (a terminal that the grammar labels). An inner node
-// whose only child is an unlabelled word is drawn as that word's leaf with
-// the node's label. Nodes that hold no word (an empty alternative) are
+// whose children are all unlabelled words is drawn as one leaf with the
+// node's label over its words ("l" and "'" shown as "l'", "per" and "a" as
+// "per a"). Nodes that hold no word (an empty alternative) are
 // left out of the drawing. Texts are code page 437.
 struct general_node {
   std::string label;  // "SN"; without the blanks that the drawing puts round it
@@ -65,8 +66,9 @@ general_extent general_tree_extent(const general_node& root, std::string_view ro
                                    const general_layout_options& options = {});
 
 // [O [SN [Det el] [N nen]] [SV [V menja]]]: every node with a word shows
-// its label (or nothing, for a word without one) and the word; the
-// nodes that hold no word are left out. Words are written as UTF-8 with
+// its label (or nothing, for a word without one) and the word, a node
+// drawn as one leaf its label and its words as the leaf shows them
+// ([Det l']); the nodes that hold no word are left out. Words are written as UTF-8 with
 // a backslash before "[", "]" and "\", as the built-in grammar's brackets.
 std::string general_brackets(const general_node& root);
 
