@@ -1,6 +1,6 @@
 #include "analysis/grammar_drawing.h"
 
-#include "analysis/drawing.h"
+#include "analysis/general_adapter.h"
 #include "analysis/grammar_search.h"
 
 namespace zv {
@@ -16,11 +16,7 @@ grammar_outcome analyse_with_grammar(canvas& c, const grammar& g, const lexicon&
 }
 
 void draw_grammar_tree(canvas& c, const grammar_tree& t, std::string_view root_label) {
-  const int centre = drawing_columns / 2;
-  put_centred(c, 0, centre, root_label, 0x70);
-  const std::string text = to_brackets(t);
-  for (std::size_t k = 0; k < text.size() && k < static_cast<std::size_t>(drawing_columns); ++k)
-    c.put_cell_char(2, static_cast<int>(k), static_cast<uint8_t>(text[k]));
+  draw_general_tree(c, general_tree_of(t), root_label);
 }
 
 }  // namespace zv

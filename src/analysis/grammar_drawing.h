@@ -22,9 +22,8 @@ grammar_outcome analyse_with_grammar(canvas& c, const grammar& g, const lexicon&
                                      const std::vector<std::string>& words,
                                      const std::vector<int>& columns, std::string_view root_label);
 
-// Draws a tree of such a grammar: for now the root label on row 0 as the
-// default drawing puts it and the tree in brackets under it, until the
-// general layout of such trees takes this place.
+// Draws a tree of such a grammar with the general layout (general_layout.h),
+// clipped on a canvas with a drawing area (the screen's window).
 void draw_grammar_tree(canvas& c, const grammar_tree& t, std::string_view root_label);
 
 }  // namespace zv

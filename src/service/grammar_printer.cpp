@@ -4,12 +4,17 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "analysis/drawing.h"
+#include "analysis/general_adapter.h"
+#include "analysis/general_layout.h"
 #include "analysis/grammar_search.h"
 #include "analysis/sentence_search.h"
+#include "grid/cp437.h"
+#include "grid/svg_cells.h"
 #include "lexicon/tokenizer.h"
 #include "lexicon/word_classes.h"
+#include "service/bounded_canvas.h"
 #include "service/tree_output.h"
-#include "grid/cp437.h"
 
 namespace zv {
 namespace {
@@ -82,16 +87,13 @@ std::string dumped(const json& j) { return j.dump(-1, ' ', false, json::error_ha
 
 }  // namespace
 
-std::string grammar_brackets(const grammar_tree& t) {
-  std::string out;
-  append_brackets(out, t.root);
-  return out;
-}
+std::string grammar_brackets(const grammar_tree& t) { return general_brackets(general_tree_of(t)); }
 
 bool grammar_printer::print(const sentence_job& job, long number, output_sink& out,
                             work_watch& watch, const note_sink& notes) const {
   const word_split split = split_words(job.line);
   const bool too_long = job.cut || split.words.size() > max_sentence_words;
+  const std::string root_label = " " + job.line + " ";
   std::vector<grammar_tree> trees;
   std::optional<bound_reached> stopped;
   if (!too_long) {
@@ -107,8 +109,34 @@ bool grammar_printer::print(const sentence_job& job, long number, output_sink& o
           return stopped.has_value();
         });
   }
+  // Each tree drawn whole by the general layout, as far as the bounds let.
+  std::vector<grid_canvas> grids;
+  std::vector<drawn_node> drawn;
+  for (const grammar_tree& t : trees) {
+    bounded_canvas whole(watch.drawing_budget());
+    drawn_node d = draw_general_tree(whole, general_tree_of(t), root_label);
+    if (whole.overflowed()) {
+      if (!stopped) stopped = watch.why_not_drawn();
+      break;
+    }
+    int left = 0;
+    grid_canvas grid = whole.grid(left);
+    watch.add_drawing(static_cast<std::uint64_t>(grid.rows()) *
+                      static_cast<std::uint64_t>(grid.columns()));
+    grids.push_back(std::move(grid));
+    drawn.push_back(std::move(d));
+  }
+  if (grids.size() < trees.size()) trees.resize(grids.size());
   const bool recognised = !trees.empty();
   const std::string separator = number > 1 && !options_.own_files ? "\n" : "";
+  const auto rows_of = [](const grid_canvas& grid) {
+    json rows = json::array();
+    const std::string text = canvas_text(grid, false);
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+      rows.push_back(text.substr(from, end - from));
+    return rows;
+  };
 
   if (options_.format == output_format::json_lines) {
     json j;
@@ -129,16 +157,26 @@ bool grammar_printer::print(const sentence_job& job, long number, output_sink& o
     j["outcome"] = too_long ? "too long" : recognised ? "recognised" : "not recognised";
     j["parse"] = recognised ? json(json_text(to_quoted_brackets(trees[0]))) : json(nullptr);
     j["tree"] = recognised ? json_of(trees[0].root) : json(nullptr);
-    j["rows"] = nullptr;  // no drawing of this grammar's trees yet
+    j["rows"] = recognised ? rows_of(grids[0]) : json(nullptr);
     if (options_.all) {
       j["readings"] = json::array();
       for (std::size_t k = 0; k < trees.size(); ++k)
         j["readings"].push_back({{"reading", k + 1},
                                  {"parse", json_text(to_quoted_brackets(trees[k]))},
                                  {"tree", json_of(trees[k].root)},
-                                 {"rows", nullptr}});
+                                 {"rows", rows_of(grids[k])}});
     }
     out.write(dumped(j) + "\n");
+  } else if (options_.format == output_format::svg) {
+    // The first reading's drawing; a sentence not recognised, its message.
+    if (recognised) {
+      out.write(svg_of_cells(grids[0]));
+    } else {
+      const std::string_view said = too_long ? "sentence too long" : not_recognised_message;
+      grid_canvas message(1, static_cast<int>(said.size()));
+      plot_text(message, 0, 0, said, 0x07);
+      out.write(svg_of_cells(message));
+    }
   } else {
     std::string text = separator;
     if (too_long) {
@@ -148,13 +186,20 @@ bool grammar_printer::print(const sentence_job& job, long number, output_sink& o
         text += cp437_to_utf8(word, true) + " : " +
                 trimmed(cp437_to_utf8(word_class_label(lex_, word))) + "\n";
       if (!recognised) text += std::string(not_recognised_message) + "\n";
-      for (std::size_t k = 0; k < trees.size(); ++k)
-        text += (options_.all ? "reading " + std::to_string(k + 1) + ": " : "") +
-                grammar_brackets(trees[k]) + "\n";
+      for (std::size_t k = 0; k < trees.size(); ++k) {
+        // As the default grammar's readings: a heading on the brackets' line,
+        // or a blank line and a heading over a drawing.
+        const std::string heading = "reading " + std::to_string(k + 1) + ":";
+        if (options_.format == output_format::brackets)
+          text += (options_.all ? heading + " " : "") + grammar_brackets(trees[k]) + "\n";
+        else
+          text +=
+              (options_.all ? "\n" + heading + "\n" : "") + canvas_text(grids[k], options_.colour);
+      }
     }
     out.write(text);
   }
-  if (stopped) notes(bound_note{number, true, trees.size(), *stopped});
+  if (stopped) notes(bound_note{number, !trees.empty(), trees.size(), *stopped});
   return recognised;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // One sentence of `zorvalen analyse --grammar G` for a grammar other than
-// the default one: its parses as trees of that grammar, in brackets (also
-// for the text format, until such trees have a drawing of their own) or
-// in JSON. The default grammar goes through sentence_printer, unchanged.
+// the default one: its parses as trees of that grammar, drawn whole by the
+// general layout (text; svg, the first reading), in brackets or in JSON
+// (with the drawing's rows). The default grammar goes through
+// sentence_printer, unchanged.
 #include <ostream>
 #include <string>
 

@@ -94,10 +94,10 @@ TEST(GrammarOption, AnotherGrammarGivesItsOwnTrees) {
   EXPECT_EQ(none.out, "agafa : verb\n>> FRASE NO RECONEGUDA  <<\n");
 
   const command_result svg = analyse({"--grammar", "petita.gram", "--format", "svg", "gat dorm"});
-  EXPECT_EQ(svg.status, 2);
-  EXPECT_EQ(svg.err,
-            "zorvalen analyse: the trees of the grammar petita have no drawing yet: --format svg "
-            "is not available for it\n");
+  // Drawn by the general layout: a picture with its characters.
+  EXPECT_EQ(svg.status, 0) << svg.err;
+  EXPECT_EQ(svg.out.rfind("<svg ", 0), 0u) << svg.out;
+  EXPECT_NE(svg.out.find("<text "), std::string::npos) << svg.out;
 }
 
 TEST(GrammarOption, AWrongGrammarIsToldWithItsPlaces) {
