@@ -7,7 +7,10 @@
 // generated words, a million short plain words, and the UTF-8 copies of
 // the first two) are written to a temporary folder and removed at the end.
 //
-//   load_compare [--runs N] [--cpu K] [--only NAME] [--binary PATH]
+//   load_compare [--runs N] [--cpu K] [--only NAME] [--binary PATH] [--before PATH]
+//
+// --before adds the loads of another build of the program (the one before
+// a change) to the same rounds.
 //
 // bench/load_compare.sh builds and runs it.
 #include <sched.h>
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lexicon/lexicon.h"
@@ -151,9 +155,11 @@ void report(const std::vector<series>& all, const std::string& where) {
     if (s.failed) std::printf("  (exit status not as expected)");
     std::printf("\n");
   }
-  if (all.size() == 3)
-    std::printf("    %s over %s: %.2fx\n", all[2].label.c_str(), all[1].label.c_str(),
-                median(all[2].seconds) / median(all[1].seconds));
+  // UTF-8 over code page 437, for each program.
+  for (std::size_t k = 1; k + 1 < all.size(); ++k)
+    if (all[k + 1].label == all[k].label + " UTF-8")
+      std::printf("    %s over %s: %.2fx\n", all[k + 1].label.c_str(), all[k].label.c_str(),
+                  median(all[k + 1].seconds) / median(all[k].seconds));
 }
 
 // The last processor this process may run on: the first ones are where
@@ -169,7 +175,7 @@ int last_allowed_cpu() {
 
 int main_program(int argc, char** argv) {
   int runs = 9, cpu = last_allowed_cpu();
-  std::string binary = ZV_BINARY, only;
+  std::string binary = ZV_BINARY, only, before;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--runs") {
@@ -180,6 +186,8 @@ int main_program(int argc, char** argv) {
       only = argv[i + 1];
     } else if (option == "--binary") {
       binary = argv[i + 1];
+    } else if (option == "--before") {
+      before = argv[i + 1];
     } else {
       std::fprintf(stderr, "load_compare: unknown option %s\n", argv[i]);
       return 2;
@@ -216,21 +224,17 @@ int main_program(int argc, char** argv) {
     for (const int on : {-1, cpu}) {
       std::vector<series> all;
       all.push_back({"wc -l", {"wc", "-l", g.cp437.path}, 0, g.cp437.bytes, {}, 0, false});
-      all.push_back({"load",
-                     {binary, "analyse", "--lexicon", g.cp437.path, "x"},
-                     1,
-                     g.cp437.bytes,
-                     {},
-                     0,
-                     false});
-      if (!g.utf8.path.empty())
-        all.push_back({"load UTF-8",
-                       {binary, "analyse", "--lexicon", g.utf8.path, "x"},
-                       1,
-                       g.utf8.bytes,
-                       {},
-                       0,
-                       false});
+      const auto add_loads = [&](const std::string& label, const std::string& program) {
+        for (const lexicon_file* f : {&g.cp437, &g.utf8}) {
+          if (f->path.empty()) continue;
+          series s{label, {program, "analyse", "--lexicon", f->path, "x"}, 1, f->bytes, {}, 0,
+                   false};
+          if (f == &g.utf8) s.label += " UTF-8";
+          all.push_back(std::move(s));
+        }
+      };
+      add_loads("load", binary);
+      if (!before.empty()) add_loads("before: load", before);
       alternate(all, runs, on);
       report(all, on < 0 ? "all cores" : "one core (cpu " + std::to_string(on) + ")");
       std::fflush(stdout);

@@ -82,12 +82,18 @@ class fact_loader {
       return take_converted(decoded_);
     }
     std::string_view word = fact.word;
-    if (has_high_byte(word)) {
-      utf8_to_cp437(word, decoded_);
-      word = decoded_;
-    }
     // Counted first: a piece's sink writes its words over the text read.
-    position_ += characters_in(line) + 1;
+    if (has_high_byte(word)) {
+      if (decoded_.size() < word.size())
+        decoded_.resize(std::max(2 * decoded_.size(), word.size()));
+      const std::size_t length = utf8_to_cp437(word, decoded_.data());
+      // The line's other characters are ASCII: it has as many more bytes
+      // than characters as its word.
+      position_ += line.size() - (word.size() - length) + 1;
+      word = {decoded_.data(), length};
+    } else {
+      position_ += characters_in(line) + 1;
+    }
     sink_.add_fact(fact.cls, word);
     return 0;
   }

@@ -135,12 +135,15 @@ const std::array<uint8_t, 0x800>& two_byte_table() {
 
 void utf8_to_cp437(std::string_view utf8, std::string& out) {
   // Never longer than the UTF-8 text: one byte per character, or per
-  // invalid byte, so that `to` never runs ahead of `i`.
+  // invalid byte.
   out.resize(utf8.size());
+  out.resize(utf8_to_cp437(utf8, out.data()));
+}
+
+std::size_t utf8_to_cp437(std::string_view utf8, char* const start) {
   const auto& two_byte = two_byte_table();
   const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
-  char* const start = out.data();
   char* to = start;
   for (std::size_t i = 0; i < n;) {
     // Eight ASCII characters at once.
@@ -177,7 +180,7 @@ void utf8_to_cp437(std::string_view utf8, std::string& out) {
       i += length;
     }
   }
-  out.resize(static_cast<std::size_t>(to - start));
+  return static_cast<std::size_t>(to - start);
 }
 
 std::string cp437_to_utf8(std::string_view cp437, bool pictures) {
