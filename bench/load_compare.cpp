@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,95 @@ program_run run_program(const std::vector<std::string>& args, int cpu) {
   return run;
 }
 
+// A run's peak resident size (ru_maxrss) counts the memory of the process
+// it was forked from, up to its exec: the runs are forked by this small
+// process, started before the files are made, not by the one that made
+// them. It takes each run's arguments through a pipe and gives back what
+// run_program gave.
+class spawner {
+ public:
+  spawner() {
+    int to[2], from[2];
+    if (::pipe(to) != 0 || ::pipe(from) != 0) std::abort();
+    pid_ = ::fork();
+    if (pid_ < 0) std::abort();
+    if (pid_ == 0) {
+      ::close(to[1]);
+      ::close(from[0]);
+      serve(to[0], from[1]);
+      ::_exit(0);
+    }
+    ::close(to[0]);
+    ::close(from[1]);
+    requests_ = to[1];
+    replies_ = from[0];
+  }
+  ~spawner() {
+    ::close(requests_);
+    ::close(replies_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  spawner(const spawner&) = delete;
+  spawner& operator=(const spawner&) = delete;
+
+  program_run run(const std::vector<std::string>& args, int cpu) {
+    std::string request;
+    const auto put = [&](uint32_t v) { request.append(reinterpret_cast<const char*>(&v), 4); };
+    put(static_cast<uint32_t>(cpu));
+    put(static_cast<uint32_t>(args.size()));
+    for (const std::string& a : args) {
+      put(static_cast<uint32_t>(a.size()));
+      request += a;
+    }
+    program_run reply;
+    if (!write_all(requests_, request.data(), request.size()) ||
+        !read_all(replies_, &reply, sizeof reply))
+      return {};
+    return reply;
+  }
+
+ private:
+  static bool write_all(int fd, const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+      const ssize_t k = ::write(fd, p, n);
+      if (k <= 0) return false;
+      p += k;
+      n -= static_cast<std::size_t>(k);
+    }
+    return true;
+  }
+  static bool read_all(int fd, void* data, std::size_t n) {
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+      const ssize_t k = ::read(fd, p, n);
+      if (k <= 0) return false;
+      p += k;
+      n -= static_cast<std::size_t>(k);
+    }
+    return true;
+  }
+
+  static void serve(int requests, int replies) {
+    for (;;) {
+      uint32_t cpu, count;
+      if (!read_all(requests, &cpu, 4) || !read_all(requests, &count, 4)) return;
+      std::vector<std::string> args(count);
+      for (std::string& a : args) {
+        uint32_t size;
+        if (!read_all(requests, &size, 4)) return;
+        a.resize(size);
+        if (!read_all(requests, a.data(), size)) return;
+      }
+      const program_run r = run_program(args, static_cast<int>(cpu));
+      if (!write_all(replies, &r, sizeof r)) return;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int requests_ = -1, replies_ = -1;
+};
+
 struct lexicon_file {
   std::string name, path;
   std::size_t bytes = 0;
@@ -129,10 +219,10 @@ double median(std::vector<double> v) {
 
 // `runs` rounds, each running every series once in turn, after one round
 // that is not counted (the files into the page cache).
-void alternate(std::vector<series>& all, int runs, int cpu) {
+void alternate(spawner& runner, std::vector<series>& all, int runs, int cpu) {
   for (int round = -1; round < runs; ++round)
     for (series& s : all) {
-      const program_run r = run_program(s.args, cpu);
+      const program_run r = runner.run(s.args, cpu);
       if (r.status != s.expected_status) s.failed = true;
       if (round < 0) continue;
       s.seconds.push_back(r.seconds);
@@ -176,8 +266,14 @@ int last_allowed_cpu() {
 int main_program(int argc, char** argv) {
   int runs = 9, cpu = last_allowed_cpu();
   std::string binary = ZV_BINARY, only, before;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
+    if (i + 1 == argc) {
+      std::fprintf(stderr,
+                   "usage: load_compare [--runs N] [--cpu K] [--only 1M|3M|1M-short] "
+                   "[--binary PATH] [--before PATH]\n");
+      return 2;
+    }
     if (option == "--runs") {
       runs = std::max(1, std::atoi(argv[i + 1]));
     } else if (option == "--cpu") {
@@ -194,6 +290,7 @@ int main_program(int argc, char** argv) {
     }
   }
 
+  spawner runner;  // before anything large is in memory
   std::string pattern = (std::filesystem::temp_directory_path() / "zv-load-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return 2;
   const std::filesystem::path folder = pattern;
@@ -235,7 +332,7 @@ int main_program(int argc, char** argv) {
       };
       add_loads("load", binary);
       if (!before.empty()) add_loads("before: load", before);
-      alternate(all, runs, on);
+      alternate(runner, all, runs, on);
       report(all, on < 0 ? "all cores" : "one core (cpu " + std::to_string(on) + ")");
       std::fflush(stdout);
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -338,19 +337,23 @@ class table {
   // of first choice lies in. The sort is stable, so equal words, which
   // share a region, still meet their first entry first.
   void sort_pending(bulk_job& job) const {
-    const std::size_t mask = slots_.size() - 1;
-    const int shift = std::countr_zero(job.per_region);  // both are powers of two
+    // A slot's region from its hash alone: the index holds whole regions
+    // (or is one region), and the floor of the home slot over the region
+    // size is the floor of hash * regions / 2^32.
+    const uint64_t regions = job.regions;
+    const auto region_of = [regions](uint32_t h) {
+      return static_cast<std::size_t>((h * regions) >> 32);
+    };
     uint32_t* const hashes = job.hashes;
     pending_entry* const sorted = job.sorted;
     auto& starts = job.space.starts;
     auto& next = job.space.next;
     starts.assign(job.regions + 1, 0);
-    for (std::size_t k = 0; k < job.pending; ++k) ++starts[((hashes[k] & mask) >> shift) + 1];
+    for (std::size_t k = 0; k < job.pending; ++k) ++starts[region_of(hashes[k]) + 1];
     for (std::size_t r = 0; r < job.regions; ++r) starts[r + 1] += starts[r];
     next.assign(starts.begin(), starts.end() - 1);
     for (std::size_t k = 0; k < job.pending; ++k)
-      sorted[next[(hashes[k] & mask) >> shift]++] = {static_cast<uint32_t>(job.first + k),
-                                                     hashes[k]};
+      sorted[next[region_of(hashes[k])]++] = {static_cast<uint32_t>(job.first + k), hashes[k]};
   }
 
   // Indexes the entries of one run of whole regions, region by region, each
@@ -406,11 +409,33 @@ class table {
   static constexpr std::size_t region_slots = 1024;  // 12 KB
 
   // Room for the case that every pending word is new, so that nothing is
-  // rebuilt half way.
+  // rebuilt half way: at most three slots in four taken. A table that
+  // grows by a few words at a time grows by half at least, and a load
+  // gets what it needs and no more. Above one region the index holds whole
+  // regions, as many as fill the pages it takes.
   void make_room(std::size_t pending) const {
-    std::size_t capacity = slots_.empty() ? 16 : slots_.size();
-    while ((distinct_ + pending) * 4 > capacity * 3) capacity *= 2;
-    if (capacity != slots_.size()) rebuild_index(capacity);
+    const std::size_t needed = ((distinct_ + pending) * 4 + 2) / 3;
+    if (needed <= slots_.size()) return;
+    std::size_t capacity = std::max({needed, slots_.size() + slots_.size() / 2, std::size_t{16}});
+    if (capacity > region_slots) {
+      capacity = (capacity + region_slots - 1) / region_slots * region_slots;
+      constexpr std::size_t huge_page = std::size_t{2} << 20, per_page = huge_page / sizeof(slot);
+      if (capacity >= per_page) {
+        const std::size_t pages = (capacity + per_page - 1) / per_page;
+        capacity =
+            std::max(capacity, pages * huge_page / sizeof(slot) / region_slots * region_slots);
+      }
+    }
+    if (capacity > std::numeric_limits<uint32_t>::max())
+      throw std::length_error("lexicon index too large");
+    rebuild_index(capacity);
+  }
+
+  // Where the probe for hash `h` starts among `capacity` slots: the hash
+  // scaled to the index, so that any number of slots will do and the
+  // order of hashes is the order of their slots.
+  static std::size_t home(uint32_t h, std::size_t capacity) {
+    return static_cast<std::size_t>((uint64_t{h} * capacity) >> 32);
   }
 
   void insert_few(std::size_t pending) const {
@@ -421,8 +446,8 @@ class table {
 
   // The slot holding `w`, or the empty slot where it would go.
   slot* find(std::string_view w, uint32_t h) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const std::size_t n = slots_.size();
+    for (std::size_t i = home(h, n);; i = i + 1 == n ? 0 : i + 1) {
       const slot& s = slots_[i];
       if (s.count == 0 || (s.hash == h && word(s.entry) == w)) return const_cast<slot*>(&s);
     }
@@ -431,8 +456,8 @@ class table {
   // Counts entry `e`, whose hash is `h`, in the index, which has room for
   // it. The entry's own word is read only when a stored hash matches.
   void insert(std::size_t e, uint32_t h) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const std::size_t n = slots_.size();
+    for (std::size_t i = home(h, n);; i = i + 1 == n ? 0 : i + 1) {
       slot& s = slots_[i];
       if (s.count == 0) {
         s = {static_cast<uint32_t>(e), 1, h};
@@ -450,7 +475,7 @@ class table {
   // side by side: the probe stays below `limit` (the end of this thread's
   // run) and reports running off instead of reading a slot past it.
   placed insert_before(std::size_t e, uint32_t h, std::size_t limit) const {
-    for (std::size_t i = h & (slots_.size() - 1); i < limit; ++i) {
+    for (std::size_t i = home(h, slots_.size()); i < limit; ++i) {
       slot& s = slots_[i];
       if (s.count == 0) {
         s = {static_cast<uint32_t>(e), 1, h};
@@ -464,16 +489,15 @@ class table {
     return placed::ran_off;
   }
 
-  // Rebuilds the index with `capacity` slots (a power of two) from the
+  // Rebuilds the index with `capacity` slots from the
   // slots alone: the slot number comes from the stored hash, so no word is
   // read again.
   void rebuild_index(std::size_t capacity) const {
     big_vector<slot> slots = big_vector<slot>::zeros(capacity);  // every slot empty
-    const std::size_t mask = capacity - 1;
     for (const slot& old : std::span<const slot>(slots_.data(), slots_.size())) {
       if (old.count == 0) continue;
-      std::size_t i = old.hash & mask;
-      while (slots[i].count != 0) i = (i + 1) & mask;
+      std::size_t i = home(old.hash, capacity);
+      while (slots[i].count != 0) i = i + 1 == capacity ? 0 : i + 1;
       slots[i] = old;
     }
     slots_ = std::move(slots);
