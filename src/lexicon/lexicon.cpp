@@ -298,15 +298,17 @@ class table {
   // 0 when there is nothing to do in bulk (a few new entries are indexed
   // here at once). The fill is split into runs for up to `threads`.
   // `lent`, if not null, points at room for pending() hashes and sorted
-  // entries (uint32_t first), aligned for both.
-  std::size_t begin_catch_up(bulk_job& job, unsigned threads, char* lent = nullptr) const {
+  // entries (uint32_t first), aligned for both. `room`, if not empty,
+  // holds index_room() bytes of zeros, which the index takes.
+  std::size_t begin_catch_up(bulk_job& job, unsigned threads, char* lent = nullptr,
+                             big_block room = {}) const {
     const std::size_t pending = ends_.size() - indexed_;
     if (pending == 0) return 0;
     if (pending < bulk_threshold) {
       insert_few(pending);
       return 0;
     }
-    make_room(pending);
+    make_room(pending, std::move(room));
     job.first = indexed_;
     job.pending = pending;
     job.per_region = std::min(region_slots, slots_.size());
@@ -399,6 +401,14 @@ class table {
 
   std::size_t pending() const { return ends_.size() - indexed_; }
 
+  // The bytes of the index that a catch-up in bulk would build now; 0 when
+  // it would keep the one it has, or build none in bulk.
+  std::size_t index_room() const {
+    const std::size_t n = pending();
+    if (n < bulk_threshold) return 0;
+    return capacity_for(n) * sizeof(slot);
+  }
+
  private:
   struct slot {
     uint32_t entry;  // the word's first entry
@@ -412,10 +422,10 @@ class table {
   // rebuilt half way: at most three slots in four taken. A table that
   // grows by a few words at a time grows by half at least, and a load
   // gets what it needs and no more. Above one region the index holds whole
-  // regions, as many as fill the pages it takes.
-  void make_room(std::size_t pending) const {
+  // regions, as many as fill the pages it takes. 0: the index has room.
+  std::size_t capacity_for(std::size_t pending) const {
     const std::size_t needed = ((distinct_ + pending) * 4 + 2) / 3;
-    if (needed <= slots_.size()) return;
+    if (needed <= slots_.size()) return 0;
     std::size_t capacity = std::max({needed, slots_.size() + slots_.size() / 2, std::size_t{16}});
     if (capacity > region_slots) {
       capacity = (capacity + region_slots - 1) / region_slots * region_slots;
@@ -428,7 +438,13 @@ class table {
     }
     if (capacity > std::numeric_limits<uint32_t>::max())
       throw std::length_error("lexicon index too large");
-    rebuild_index(capacity);
+    return capacity;
+  }
+
+  // `room`, if large enough, is zeros that the new index takes.
+  void make_room(std::size_t pending, big_block room = {}) const {
+    if (const std::size_t capacity = capacity_for(pending))
+      rebuild_index(capacity, std::move(room));
   }
 
   // Where the probe for hash `h` starts among `capacity` slots: the hash
@@ -492,8 +508,11 @@ class table {
   // Rebuilds the index with `capacity` slots from the
   // slots alone: the slot number comes from the stored hash, so no word is
   // read again.
-  void rebuild_index(std::size_t capacity) const {
-    big_vector<slot> slots = big_vector<slot>::zeros(capacity);  // every slot empty
+  void rebuild_index(std::size_t capacity, big_block room = {}) const {
+    // Every slot empty.
+    big_vector<slot> slots = room.capacity() >= capacity * sizeof(slot)
+                                 ? big_vector<slot>::in(std::move(room), capacity)
+                                 : big_vector<slot>::zeros(capacity);
     for (const slot& old : std::span<const slot>(slots_.data(), slots_.size())) {
       if (old.count == 0) continue;
       std::size_t i = home(old.hash, capacity);
@@ -570,24 +589,43 @@ void lexicon::build_index() const {
 
 // Every step for all tables at once: the hashes of all new entries, then
 // the sort of each table's, then the runs of all tables.
-void lexicon::build_index(unsigned threads, std::span<char> scratch) const {
+void lexicon::build_index(unsigned threads, big_block* spare) const {
   if (!impl_) return;
   const auto& tables = impl_->tables;
   std::array<table::bulk_job, word_class_count> jobs;
   std::vector<std::pair<std::size_t, std::size_t>> hash_parts, runs;  // (table, step)
   std::vector<std::size_t> busy;
-  // The scratch memory, cut into each table's share while it lasts.
-  constexpr std::size_t per_entry = sizeof(table::pending_entry) + sizeof(uint32_t);
-  char* lend = scratch.data();
-  std::size_t left = scratch.size();
-  if (const std::size_t skew =
-          reinterpret_cast<std::uintptr_t>(lend) % alignof(table::pending_entry);
-      skew != 0) {
-    const std::size_t skip = std::min(left, alignof(table::pending_entry) - skew);
-    lend += skip;
-    left -= skip;
-  }
   try {
+    // The spare memory, present already: each new index on whole pages
+    // from its end, zeroed side by side, and the work space from its start,
+    // each table's share while it lasts. Fresh memory would cost its first
+    // touch in the kernel, which for a large load is a good part of the time.
+    std::array<big_block, word_class_count> rooms;
+    if (spare)
+      for (std::size_t c = 0; c < tables.size(); ++c) {
+        constexpr std::size_t page = 4096;
+        const std::size_t bytes = (tables[c].index_room() + page - 1) / page * page;
+        if (bytes == 0 || bytes >= spare->capacity()) continue;
+        rooms[c] = spare->split_off(spare->capacity() - bytes);
+      }
+    constexpr std::size_t zero_share = std::size_t{2} << 20;
+    std::vector<std::pair<char*, std::size_t>> to_zero;
+    for (const big_block& room : rooms)
+      for (std::size_t at = 0; at < room.capacity(); at += zero_share)
+        to_zero.emplace_back(room.data() + at, std::min(zero_share, room.capacity() - at));
+    run_in_parallel(threads, to_zero.size(),
+                    [&](std::size_t k) { std::memset(to_zero[k].first, 0, to_zero[k].second); });
+
+    constexpr std::size_t per_entry = sizeof(table::pending_entry) + sizeof(uint32_t);
+    char* lend = spare ? spare->data() : nullptr;
+    std::size_t left = spare ? spare->capacity() : 0;
+    if (const std::size_t skew =
+            reinterpret_cast<std::uintptr_t>(lend) % alignof(table::pending_entry);
+        skew != 0) {
+      const std::size_t skip = std::min(left, alignof(table::pending_entry) - skew);
+      lend += skip;
+      left -= skip;
+    }
     for (std::size_t c = 0; c < tables.size(); ++c) {
       const std::size_t need = tables[c].pending() * per_entry;
       char* const lent = need <= left && lend ? lend : nullptr;
@@ -595,12 +633,15 @@ void lexicon::build_index(unsigned threads, std::span<char> scratch) const {
         lend += need;
         left -= need;
       }
-      const std::size_t parts = tables[c].begin_catch_up(jobs[c], threads, lent);
+      const std::size_t parts =
+          tables[c].begin_catch_up(jobs[c], threads, lent, std::move(rooms[c]));
       if (parts == 0) continue;
       busy.push_back(c);
       for (std::size_t part = 0; part < parts; ++part) hash_parts.emplace_back(c, part);
       for (std::size_t run = 0; run < jobs[c].runs; ++run) runs.emplace_back(c, run);
     }
+    // What the work space leaves of the spare memory goes back now.
+    if (spare) spare->discard_from(static_cast<std::size_t>(lend - spare->data()));
     run_in_parallel(threads, hash_parts.size(), [&](std::size_t k) {
       const auto [c, part] = hash_parts[k];
       tables[c].hash_part(jobs[c], part);

@@ -515,12 +515,9 @@ std::optional<bool> load_in_pieces(lexicon& lex, file_reader& reader, const std:
       *d.ends++ = d.end;
     }
   });
-  // The file's memory, present already, is the index's work space: at most
-  // twelve bytes per entry (its hash and its place in the sort), and what
-  // lies beyond goes back now.
-  const std::size_t work_space = 12 * lex.total_size() + 64;
-  file.discard_from(work_space);
-  lex.build_index(threads, {file.data(), std::min(work_space, file.capacity())});
+  // The file's memory, present already, holds the indexes and their work
+  // space as far as it goes.
+  lex.build_index(threads, &file);
   file = big_block();
 
   piece& last = pieces[used - 1];
