@@ -3,7 +3,37 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zv {
+namespace {
+
+#if defined(__SSE2__)
+// ascii_or_two_byte_run for sixteen bytes, in vector registers (every
+// x86-64 processor has SSE2): 16, 15 when the last is the lead of a pair
+// that the next bytes end, or 0. Sets `multi_byte` when a pair is seen.
+std::size_t ascii_or_two_byte_run16(const unsigned char* p, bool& multi_byte) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
+  const unsigned high = mask(x);
+  if (high == 0) return 16;
+  // As signed bytes, C0 to FF are -64 to -1, E0 to FF -32 to -1.
+  const unsigned lead = mask(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(0xBF)))) & high;
+  const unsigned longer = mask(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(0xDF)))) & high;
+  // C0 and C1 would write a character of one byte in two.
+  const unsigned overlong =
+      mask(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xFE))),
+                          _mm_set1_epi8(static_cast<char>(0xC0))));
+  const unsigned continuation = high & ~lead;
+  if ((longer | overlong) != 0 || ((lead << 1) & 0xFFFFu) != continuation) return 0;
+  multi_byte = true;
+  return (lead & 0x8000u) != 0 ? 15 : 16;
+}
+#endif
+
+}  // namespace
 
 // The state in locals for the loop, written back at the end: the bytes
 // fed are chars, which may alias the members, so the compiler would
@@ -17,8 +47,15 @@ void utf8_check::feed(std::string_view bytes) {
   std::size_t i = 0;
   while (valid && i < n) {
     if (pending == 0) {
-      // Plain ASCII and letters of two bytes are the common case: eight
-      // bytes at a time while they hold nothing else.
+      // Plain ASCII and letters of two bytes are the common case: sixteen
+      // or eight bytes at a time while they hold nothing else.
+#if defined(__SSE2__)
+      while (i + 16 <= n) {
+        const std::size_t step = ascii_or_two_byte_run16(in + i, multi_byte);
+        if (step == 0) break;
+        i += step;
+      }
+#endif
       while (i + 8 <= n) {
         uint64_t word;
         std::memcpy(&word, in + i, 8);
