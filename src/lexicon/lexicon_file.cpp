@@ -1,5 +1,9 @@
 #include "lexicon/lexicon_file.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -199,7 +203,7 @@ constexpr std::size_t chunk_size = std::size_t{1} << 18;
 
 // True when every carriage return of the piece comes right before a line
 // feed, as in a file with CR LF line ends: its lines then need no search
-// for carriage returns inside them. Eight characters at a time, each
+// for carriage returns inside them. Many characters at a time, each
 // against the one after it.
 bool carriage_returns_only_before_line_feeds(const char* p, std::size_t n) {
   if (n == 0) return true;
@@ -209,6 +213,16 @@ bool carriage_returns_only_before_line_feeds(const char* p, std::size_t n) {
   const auto zero_bytes = [](uint64_t v) { return ~(((v & lows) + lows) | v | lows); };
   std::size_t i = 0;
   uint64_t stray = 0;
+#if defined(__SSE2__)
+  // Sixteen at a time in vector registers, which every x86-64 processor has.
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; i + 17 <= n; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    stray |= static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr))));
+  }
+#endif
   for (; i + 9 <= n; i += 8) {
     uint64_t here, next;
     std::memcpy(&here, p + i, 8);
