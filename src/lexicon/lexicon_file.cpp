@@ -30,15 +30,23 @@ namespace {
 // Whether any byte of `s` is above 0x7F: a line of plain ASCII reads the
 // same as UTF-8 and as code page 437, and needs no conversion.
 bool has_high_byte(std::string_view s) {
-  std::size_t i = 0;
-  uint64_t high = 0;
-  for (; i + 8 <= s.size(); i += 8) {
+  constexpr uint64_t highs = 0x8080808080808080ull;
+  const auto load = [&](std::size_t at) {
     uint64_t x;
-    std::memcpy(&x, s.data() + i, 8);
-    high |= x;
+    std::memcpy(&x, s.data() + at, 8);
+    return x;
+  };
+  const std::size_t n = s.size();
+  if (n < 8) {
+    unsigned high = 0;
+    for (const char c : s) high |= static_cast<unsigned char>(c);
+    return (high & 0x80) != 0;
   }
-  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
-  return (high & 0x8080808080808080ull) != 0;
+  // Eight at a time, the last eight read whole even where they overlap
+  // the ones before.
+  uint64_t high = load(n - 8);
+  for (std::size_t i = 0; i + 8 < n; i += 8) high |= load(i);
+  return (high & highs) != 0;
 }
 
 // Takes the lines of one load, or of one piece of it, in order, hands each

@@ -11,25 +11,35 @@ namespace zv {
 namespace {
 
 #if defined(__SSE2__)
-// ascii_or_two_byte_run for sixteen bytes, in vector registers (every
-// x86-64 processor has SSE2): 16, 15 when the last is the lead of a pair
-// that the next bytes end, or 0. Sets `multi_byte` when a pair is seen.
-std::size_t ascii_or_two_byte_run16(const unsigned char* p, bool& multi_byte) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// Sixteen bytes at a time in vector registers (every x86-64 processor has
+// SSE2) while they hold ASCII and valid letters of two bytes: the bytes
+// from `i` on that are checked, with `multi_byte` set when a pair is seen.
+// A pair may span two blocks; the step is always sixteen, so that the next
+// load never waits for this block's verdict. Where a block holds anything
+// else, or at the end, the caller reads on byte by byte from the last
+// whole character.
+std::size_t checked_in_blocks(const unsigned char* in, std::size_t i, std::size_t n,
+                              bool& multi_byte) {
   const auto mask = [](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); };
-  const unsigned high = mask(x);
-  if (high == 0) return 16;
-  // As signed bytes, C0 to FF are -64 to -1, E0 to FF -32 to -1.
-  const unsigned lead = mask(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(0xBF)))) & high;
-  const unsigned longer = mask(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(0xDF)))) & high;
-  // C0 and C1 would write a character of one byte in two.
-  const unsigned overlong =
-      mask(_mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xFE))),
-                          _mm_set1_epi8(static_cast<char>(0xC0))));
-  const unsigned continuation = high & ~lead;
-  if ((longer | overlong) != 0 || ((lead << 1) & 0xFFFFu) != continuation) return 0;
-  multi_byte = true;
-  return (lead & 0x8000u) != 0 ? 15 : 16;
+  const __m128i lead_above = _mm_set1_epi8(static_cast<char>(0xBF));
+  const __m128i longer_above = _mm_set1_epi8(static_cast<char>(0xDF));
+  const __m128i even = _mm_set1_epi8(static_cast<char>(0xFE)),
+                c0 = _mm_set1_epi8(static_cast<char>(0xC0));
+  unsigned carry = 0, pairs = 0;  // carry: a lead at the last byte of the block before
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const unsigned high = mask(x);
+    // As signed bytes, C0 to FF are -64 to -1, E0 to FF -32 to -1; C0 and
+    // C1 would write a character of one byte in two.
+    const unsigned lead = mask(_mm_cmpgt_epi8(x, lead_above)) & high;
+    const unsigned longer = mask(_mm_cmpgt_epi8(x, longer_above)) & high;
+    const unsigned overlong = mask(_mm_cmpeq_epi8(_mm_and_si128(x, even), c0));
+    if ((longer | overlong) != 0 || (high & ~lead) != (((lead << 1) | carry) & 0xFFFFu)) break;
+    pairs |= (lead & 0x7FFFu) | carry;
+    carry = lead >> 15;
+  }
+  multi_byte = multi_byte || pairs != 0;
+  return carry != 0 ? i - 1 : i;
 }
 #endif
 
@@ -50,11 +60,7 @@ void utf8_check::feed(std::string_view bytes) {
       // Plain ASCII and letters of two bytes are the common case: sixteen
       // or eight bytes at a time while they hold nothing else.
 #if defined(__SSE2__)
-      while (i + 16 <= n) {
-        const std::size_t step = ascii_or_two_byte_run16(in + i, multi_byte);
-        if (step == 0) break;
-        i += step;
-      }
+      i = checked_in_blocks(in, i, n, multi_byte);
 #endif
       while (i + 8 <= n) {
         uint64_t word;
