@@ -419,12 +419,13 @@ class table {
   static constexpr std::size_t region_slots = 1024;  // 12 KB
 
   // Room for the case that every pending word is new, so that nothing is
-  // rebuilt half way: at most three slots in four taken. A table that
-  // grows by a few words at a time grows by half at least, and a load
-  // gets what it needs and no more. Above one region the index holds whole
-  // regions, as many as fill the pages it takes. 0: the index has room.
+  // rebuilt half way: at most two slots in three taken, which keeps the
+  // probes for a missing word short. A table that grows by a few words at
+  // a time grows by half at least, and a load gets what it needs and no
+  // more. Above one region the index holds whole regions, as many as fill
+  // the pages it takes. 0: the index has room.
   std::size_t capacity_for(std::size_t pending) const {
-    const std::size_t needed = ((distinct_ + pending) * 4 + 2) / 3;
+    const std::size_t needed = ((distinct_ + pending) * 3 + 1) / 2;
     if (needed <= slots_.size()) return 0;
     std::size_t capacity = std::max({needed, slots_.size() + slots_.size() / 2, std::size_t{16}});
     if (capacity > region_slots) {
@@ -592,9 +593,6 @@ void lexicon::build_index() const {
 void lexicon::build_index(unsigned threads, big_block* spare) const {
   if (!impl_) return;
   const auto& tables = impl_->tables;
-  std::array<table::bulk_job, word_class_count> jobs;
-  std::vector<std::pair<std::size_t, std::size_t>> hash_parts, runs;  // (table, step)
-  std::vector<std::size_t> busy;
   try {
     // The spare memory, present already: each new index on whole pages
     // from its end, zeroed side by side, and the work space from its start,
@@ -617,48 +615,77 @@ void lexicon::build_index(unsigned threads, big_block* spare) const {
                     [&](std::size_t k) { std::memset(to_zero[k].first, 0, to_zero[k].second); });
 
     constexpr std::size_t per_entry = sizeof(table::pending_entry) + sizeof(uint32_t);
-    char* lend = spare ? spare->data() : nullptr;
-    std::size_t left = spare ? spare->capacity() : 0;
+    char* const head = spare ? spare->data() : nullptr;
+    std::size_t head_size = spare ? spare->capacity() : 0, skip = 0;
     if (const std::size_t skew =
-            reinterpret_cast<std::uintptr_t>(lend) % alignof(table::pending_entry);
-        skew != 0) {
-      const std::size_t skip = std::min(left, alignof(table::pending_entry) - skew);
-      lend += skip;
-      left -= skip;
-    }
+            reinterpret_cast<std::uintptr_t>(head) % alignof(table::pending_entry);
+        skew != 0)
+      skip = std::min(head_size, alignof(table::pending_entry) - skew);
+    head_size -= skip;
+
+    // The tables in batches, each with all its work space at once, given
+    // back before the next batch begins: where the spare memory cannot
+    // hold the work space of all, the peak holds about half of it.
+    std::array<std::size_t, word_class_count> need{};
+    std::size_t total = 0, largest = 0;
     for (std::size_t c = 0; c < tables.size(); ++c) {
-      const std::size_t need = tables[c].pending() * per_entry;
-      char* const lent = need <= left && lend ? lend : nullptr;
-      if (lent) {
-        lend += need;
-        left -= need;
+      need[c] = tables[c].pending() * per_entry;
+      total += need[c];
+      largest = std::max(largest, need[c]);
+    }
+    const std::size_t budget = total <= head_size ? total : std::max(largest, (total + 1) / 2);
+    std::vector<std::vector<std::size_t>> batches(1);
+    std::size_t in_batch = 0, most_lent = 0, lent_here = 0;
+    for (std::size_t c = 0; c < tables.size(); ++c) {
+      if (!batches.back().empty() && in_batch + need[c] > budget) {
+        batches.emplace_back();
+        in_batch = lent_here = 0;
       }
-      const std::size_t parts =
-          tables[c].begin_catch_up(jobs[c], threads, lent, std::move(rooms[c]));
-      if (parts == 0) continue;
-      busy.push_back(c);
-      for (std::size_t part = 0; part < parts; ++part) hash_parts.emplace_back(c, part);
-      for (std::size_t run = 0; run < jobs[c].runs; ++run) runs.emplace_back(c, run);
+      batches.back().push_back(c);
+      in_batch += need[c];
+      if (lent_here + need[c] <= head_size) lent_here += need[c];
+      most_lent = std::max(most_lent, lent_here);
     }
     // What the work space leaves of the spare memory goes back now.
-    if (spare) spare->discard_from(static_cast<std::size_t>(lend - spare->data()));
-    run_in_parallel(threads, hash_parts.size(), [&](std::size_t k) {
-      const auto [c, part] = hash_parts[k];
-      tables[c].hash_part(jobs[c], part);
-    });
-    run_in_parallel(threads, busy.size(),
-                    [&](std::size_t k) { tables[busy[k]].sort_pending(jobs[busy[k]]); });
-    run_in_parallel(threads, runs.size(), [&](std::size_t k) {
-      const auto [c, run] = runs[k];
-      tables[c].fill_run(jobs[c], run);
-    });
+    if (spare) spare->discard_from(skip + most_lent);
+
+    for (const std::vector<std::size_t>& batch : batches) {
+      std::array<table::bulk_job, word_class_count> jobs;
+      std::vector<std::pair<std::size_t, std::size_t>> hash_parts, runs;  // (table, step)
+      std::vector<std::size_t> busy;
+      char* lend = head ? head + skip : nullptr;
+      std::size_t left = head_size;
+      for (const std::size_t c : batch) {
+        char* const lent = need[c] <= left && lend ? lend : nullptr;
+        if (lent) {
+          lend += need[c];
+          left -= need[c];
+        }
+        const std::size_t parts =
+            tables[c].begin_catch_up(jobs[c], threads, lent, std::move(rooms[c]));
+        if (parts == 0) continue;
+        busy.push_back(c);
+        for (std::size_t part = 0; part < parts; ++part) hash_parts.emplace_back(c, part);
+        for (std::size_t run = 0; run < jobs[c].runs; ++run) runs.emplace_back(c, run);
+      }
+      run_in_parallel(threads, hash_parts.size(), [&](std::size_t k) {
+        const auto [c, part] = hash_parts[k];
+        tables[c].hash_part(jobs[c], part);
+      });
+      run_in_parallel(threads, busy.size(),
+                      [&](std::size_t k) { tables[busy[k]].sort_pending(jobs[busy[k]]); });
+      run_in_parallel(threads, runs.size(), [&](std::size_t k) {
+        const auto [c, run] = runs[k];
+        tables[c].fill_run(jobs[c], run);
+      });
+      for (const std::size_t c : busy) tables[c].end_catch_up(jobs[c]);
+    }
   } catch (...) {
     // Out of memory half way: every table whose catch-up began may count
     // entries it does not know it holds.
     for (const table& t : tables) t.drop_index();
     throw;
   }
-  for (const std::size_t c : busy) tables[c].end_catch_up(jobs[c]);
 }
 
 void lexicon::truncate(word_class c, std::size_t n) {
