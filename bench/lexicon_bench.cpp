@@ -1,10 +1,12 @@
 // The lexicon on generated files of 100,000 and a million words in all ten
-// classes, with accented letters and escapes: the load on one thread and on
-// every core, in process and as the whole program (`zorvalen analyse
-// --lexicon FILE x`, on one core and on all), each against a line count of
-// the same file in the same iterations (memchr in process, `wc -l` as a
-// program); save against the line count, membership on a million words
-// against ten, and the peak memory of a load against the file's size.
+// classes, with accented letters and escapes (also in UTF-8, and a million
+// short plain words): the load on one thread and on every core, in process
+// and as the whole program (`zorvalen analyse --lexicon FILE x`, on one
+// core and on all), each against a line count of the same file in the same
+// iterations (memchr in process, `wc -l` as a program); save against the
+// line count, membership on a million words against ten, the conversion of
+// UTF-8 words, and the peak memory of a load against the file's size.
+// bench/load_compare.sh gives the whole-program comparison on its own.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sched.h>
@@ -19,10 +21,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/file_reader.h"
@@ -30,6 +35,8 @@
 #include "grid/cp437.h"
 #include "lexicon/lexicon.h"
 #include "lexicon/lexicon_file.h"
+#include "lexicon_words.h"
+#include "program_runs.h"
 
 // Every operator new of the program goes through this counter, so that a
 // benchmark can read the live and the peak heap around one operation.
@@ -80,66 +87,14 @@ namespace {
 
 constexpr std::size_t million = 1000000;
 
-uint64_t next_random(uint64_t& state) {
-  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
+using bench::class_for;
+using bench::make_word;
+using bench::next_random;
 
-// Catalan-looking words: one to five syllables with accents and the middle
-// dot, spelled from a scrambled serial number so that nearly all are
-// distinct, as in a real lexicon; now and then a double quote, a backslash
-// or a line feed, which the file writes as escapes.
-std::string make_word(std::size_t serial, uint64_t& state) {
-  static const std::vector<std::string> syllables = [] {
-    std::vector<std::string> s;
-    for (const char* u :
-         {"ca",  "la", "ment", "ta", "ri",  "ble", "gra",  "par", "tre",  "ció", "lò",
-          "gic", "pà", "què",  "fí", "sic", "vè",  "ncer", "ço",  "l·la", "güe", "ïs",
-          "mú",  "sa", "de",   "ro", "nyo", "xa",  "pen",  "dre", "ull",  "es"})
-      s.push_back(utf8_to_cp437(u));
-    return s;
-  }();
-  const uint64_t r = next_random(state);
-  // An odd multiplier permutes the numbers below 2^20; each is spelled in
-  // base 32, one syllable a digit, with a first syllable of its own.
-  std::size_t n = (serial * 0x9E3B5u) & ((1u << 20) - 1);
-  std::string word = syllables[r % syllables.size()];
-  do {
-    word += syllables[n % 32];
-    n /= 32;
-  } while (n != 0);
-  switch ((r >> 40) % 64) {
-    // Built by concatenation: GCC 12 at -O3 warns falsely on string::insert.
-    case 0:
-      word = word.substr(0, word.size() / 2) + '"' + word.substr(word.size() / 2);
-      break;
-    case 1:
-      word += '\\';
-      break;
-    case 2:
-      word = word.substr(0, 1) + '\n' + word.substr(1);
-      break;
-    default:
-      break;
-  }
-  return word;
-}
-
-word_class class_for(uint64_t r) {
-  // Roughly the shares of a real lexicon: mostly nouns, verbs, adjectives.
-  static constexpr word_class by_share[20] = {
-      word_class::sust, word_class::sust,   word_class::sust,   word_class::sust,
-      word_class::sust, word_class::sust,   word_class::sust,   word_class::verb,
-      word_class::verb, word_class::verb,   word_class::verb,   word_class::verb,
-      word_class::adj,  word_class::adj,    word_class::adj,    word_class::propio,
-      word_class::adv,  word_class::pronom, word_class::prepos, word_class::conjunc};
-  const std::size_t pick = r % 22;
-  if (pick == 20) return word_class::rel;
-  if (pick == 21) return word_class::art;
-  return by_share[pick];
-}
+// What a generated file holds: the accented words in code page 437, the
+// same in UTF-8, or plain words of 2 to 12 letters (the shortest lines,
+// where the lexicon's cost per word weighs most against the file).
+enum class file_kind { accented, accented_utf8, short_plain };
 
 // A generated file, made once for the whole run.
 struct lexicon_file_fixture {
@@ -147,7 +102,7 @@ struct lexicon_file_fixture {
   std::string path, save_path;
   std::size_t words = 0, file_bytes = 0;
 
-  explicit lexicon_file_fixture(std::size_t count) : words(count) {
+  lexicon_file_fixture(std::size_t count, file_kind kind) : words(count) {
     std::string pattern = (std::filesystem::temp_directory_path() / "zv-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     folder = pattern;
@@ -158,9 +113,15 @@ struct lexicon_file_fixture {
       lexicon lex;
       for (std::size_t i = 0; i < count; ++i) {
         const word_class c = class_for(next_random(state));
-        lex.add_fact(c, make_word(i, state));
+        lex.add_fact(c, kind == file_kind::short_plain ? bench::make_short_word(state)
+                                                       : make_word(i, state));
       }
       save_facts(lex, path);
+    }
+    if (kind == file_kind::accented_utf8) {
+      std::ifstream in(path, std::ios::binary);
+      const std::string text{std::istreambuf_iterator<char>(in), {}};
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << cp437_to_utf8(text);
     }
     file_bytes = std::filesystem::file_size(path);
   }
@@ -170,10 +131,10 @@ struct lexicon_file_fixture {
   }
 };
 
-lexicon_file_fixture& fixture(std::size_t words = million) {
-  static std::map<std::size_t, std::unique_ptr<lexicon_file_fixture>> files;
-  auto& f = files[words];
-  if (!f) f = std::make_unique<lexicon_file_fixture>(words);
+lexicon_file_fixture& fixture(std::size_t words = million, file_kind kind = file_kind::accented) {
+  static std::map<std::pair<std::size_t, file_kind>, std::unique_ptr<lexicon_file_fixture>> files;
+  auto& f = files[{words, kind}];
+  if (!f) f = std::make_unique<lexicon_file_fixture>(words, kind);
   return *f;
 }
 
@@ -235,44 +196,55 @@ BENCHMARK(BM_Load)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// A program run to its end: the wall time, and its peak resident size in
-// bytes. On one core when `one_core`, as `taskset -c 0` would run it.
-struct program_run {
-  double seconds = 0;
-  std::size_t peak_rss = 0;
-  int status = -1;
-};
+// The load of a million words of each kind against the line count of the
+// same file: first argument the threads (0: one per core), second the kind
+// (0 accented, 1 the same in UTF-8, 2 short plain words).
+void BM_LoadKind(benchmark::State& state) {
+  const auto threads = static_cast<unsigned>(state.range(0));
+  const auto& f = fixture(million, static_cast<file_kind>(state.range(1)));
+  double count_total = 0, load_total = 0;
+  for (auto _ : state) {
+    count_total += seconds_of([&] { benchmark::DoNotOptimize(count_lines(f.path)); });
+    auto lex = std::make_unique<lexicon>();
+    const double t = seconds_of([&] { load_facts(*lex, f.path, {.threads = threads}); });
+    if (lex->total_size() != f.words) state.SkipWithError("load lost words");
+    load_total += t;
+    state.SetIterationTime(t);
+  }
+  state.counters["load_over_line_count"] = load_total / count_total;
+  state.counters["file_MB"] = static_cast<double>(f.file_bytes) / 1e6;
+}
+BENCHMARK(BM_LoadKind)
+    ->ArgsProduct({{1, 0}, {0, 1, 2}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// UTF-8 words to code page 437, one at a time as the loader converts them.
+void BM_Utf8WordToCp437(benchmark::State& state) {
+  uint64_t random = 3;
+  std::vector<std::string> words;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < 4096; ++i) {
+    words.push_back(cp437_to_utf8(make_word(i, random)));
+    bytes += words.back().size();
+  }
+  std::string out(4096, '\0');
+  std::size_t i = 0, total = 0;
+  for (auto _ : state) total += utf8_to_cp437(words[i++ & 4095], out.data());
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes / words.size()));
+}
+BENCHMARK(BM_Utf8WordToCp437);
+
+using bench::program_run;
+
+// The runs come from a small process started before any fixture is made:
+// a run's peak resident size counts the process it was forked from.
+bench::spawner* runner = nullptr;
 
 program_run run_program(const std::vector<std::string>& args, bool one_core) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  program_run run;
-  const auto start = clock_type::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) return run;
-  if (pid == 0) {
-    if (one_core) {
-      cpu_set_t first;
-      CPU_ZERO(&first);
-      CPU_SET(0, &first);
-      ::sched_setaffinity(0, sizeof first, &first);
-    }
-    std::FILE* null = std::fopen("/dev/null", "w");
-    if (null) {
-      ::dup2(fileno(null), 1);
-      ::dup2(fileno(null), 2);
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) != pid) return run;
-  run.seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-  run.peak_rss = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return runner->run(args, one_core ? 0 : -1);
 }
 
 // `wc -l FILE` as a program, the floor of any program that reads the file.
@@ -401,8 +373,8 @@ bool reset_peak_rss() {
 // tell, the true figure, and as the heap counted at every operator new,
 // which leaves out the large buffers that are mapped for themselves.
 void BM_LoadPeakMemory(benchmark::State& state) {
-  const auto& f = fixture();
   const auto threads = static_cast<unsigned>(state.range(0));
+  const auto& f = fixture(million, static_cast<file_kind>(state.range(1)));
   for (auto _ : state) {
     // Freed memory that the allocator still holds would be reused without
     // showing in the resident size: give it back first.
@@ -428,9 +400,21 @@ void BM_LoadPeakMemory(benchmark::State& state) {
       state.counters["rss_peak_over_file"] = static_cast<double>(rss_peak - rss_before) / file;
   }
 }
-BENCHMARK(BM_LoadPeakMemory)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Second argument: the kind of file, as in BM_LoadKind.
+BENCHMARK(BM_LoadPeakMemory)
+    ->ArgsProduct({{1, 0}, {0, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zv
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  zv::bench::spawner runs;
+  zv::runner = &runs;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -75,6 +75,21 @@ void big_block::shrink(std::size_t capacity) noexcept {
   if (keep < capacity_ && ::munmap(data_ + keep, capacity_ - keep) == 0) capacity_ = keep;
 }
 
+big_block big_block::split_off(std::size_t offset) noexcept {
+  big_block tail;
+  if (!mapped_ || offset % page != 0 || offset >= capacity_) return tail;
+  tail.data_ = data_ + offset;
+  tail.capacity_ = capacity_ - offset;
+  tail.mapped_ = true;
+  capacity_ = offset;
+  if (capacity_ == 0) {
+    data_ = nullptr;
+    mapped_ = false;
+    small_head_ = false;
+  }
+  return tail;
+}
+
 void big_block::prefault() {
   // Advice as well: where the kernel lacks it, the pages come on first use.
   if (mapped_) ::madvise(data_, capacity_, MADV_POPULATE_WRITE);

@@ -42,6 +42,11 @@ class big_block {
   // they read as zero when next used. A small block keeps its memory.
   void discard_from(std::size_t offset);
   std::size_t capacity() const { return capacity_; }
+  // The part of a large block from `offset` (a multiple of 4096) on, as a
+  // block of its own, which this one no longer holds: memory already
+  // present, handed on to another use. Nothing from a small block, or
+  // when `offset` is not inside.
+  big_block split_off(std::size_t offset) noexcept;
 
   // Room for at least `capacity` bytes, the contents kept. The bytes added
   // are zero with `zeroed`, else undefined (and a large block's pages are
@@ -114,6 +119,13 @@ class big_vector {
     big_vector v;
     v.block_.reserve(n * sizeof(T), true);
     v.block_.prefault();
+    v.size_ = n;
+    return v;
+  }
+  // `n` elements in `room`, which holds at least that many, as they stand.
+  static big_vector in(big_block room, std::size_t n) {
+    big_vector v;
+    v.block_ = std::move(room);
     v.size_ = n;
     return v;
   }

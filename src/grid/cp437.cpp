@@ -1,6 +1,7 @@
 #include "grid/cp437.h"
 
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 namespace zv {
@@ -116,20 +117,70 @@ std::string utf8_to_cp437(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// The code page 437 byte of every code point of two UTF-8 bytes (0x80 to
+// 0x7FF), '?' where it has none: the letters of Catalan words, converted
+// line after line as a lexicon loads, without a lookup in the map each.
+const std::array<uint8_t, 0x800>& two_byte_table() {
+  static const auto table = [] {
+    std::array<uint8_t, 0x800> t{};
+    for (char32_t cp = 0x80; cp < 0x800; ++cp) t[cp] = unicode_to_cp437(cp);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 void utf8_to_cp437(std::string_view utf8, std::string& out) {
-  out.clear();
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
+  // Never longer than the UTF-8 text: one byte per character, or per
+  // invalid byte.
+  out.resize(utf8.size());
+  out.resize(utf8_to_cp437(utf8, out.data()));
+}
+
+std::size_t utf8_to_cp437(std::string_view utf8, char* const start) {
+  const auto& two_byte = two_byte_table();
+  const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  char* to = start;
+  for (std::size_t i = 0; i < n;) {
+    // Eight ASCII characters at once.
+    if (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        std::memcpy(to, &word, 8);
+        to += 8;
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned lead = in[i];
+    if (lead < 0x80) {
+      *to++ = static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    // A lead byte of two (C2 to DF: C0 and C1 would be overlong) and its
+    // continuation byte.
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
+      *to++ = static_cast<char>(two_byte[((lead & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu)]);
+      i += 2;
+      continue;
+    }
     char32_t cp;
     const std::size_t length = decode_utf8(utf8, i, cp);
     if (length == 0) {
-      out += '?';
+      *to++ = '?';
       ++i;
     } else {
-      out += static_cast<char>(unicode_to_cp437(cp));
+      *to++ = static_cast<char>(unicode_to_cp437(cp));
       i += length;
     }
   }
+  return static_cast<std::size_t>(to - start);
 }
 
 std::string cp437_to_utf8(std::string_view cp437, bool pictures) {

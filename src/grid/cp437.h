@@ -2,6 +2,7 @@
 // Code page 437: the program's own character set. Every string inside the
 // program holds code page 437 bytes; conversion happens only at the edges
 // (the terminal, text files written by modern editors, command-line output).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ std::string utf8_to_cp437(std::string_view utf8);
 // The same into `out`, whose old contents are replaced: a reader that
 // converts line after line reuses one string.
 void utf8_to_cp437(std::string_view utf8, std::string& out);
+// The same written at `out`, which has room for utf8.size() bytes (the
+// most it can take); gives the length written.
+std::size_t utf8_to_cp437(std::string_view utf8, char* out);
 
 // Code page 437 text to UTF-8. With `pictures` false, bytes below 0x20 and
 // 0x7F stay control characters (line feeds stay line feeds).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -299,15 +298,17 @@ class table {
   // 0 when there is nothing to do in bulk (a few new entries are indexed
   // here at once). The fill is split into runs for up to `threads`.
   // `lent`, if not null, points at room for pending() hashes and sorted
-  // entries (uint32_t first), aligned for both.
-  std::size_t begin_catch_up(bulk_job& job, unsigned threads, char* lent = nullptr) const {
+  // entries (uint32_t first), aligned for both. `room`, if not empty,
+  // holds index_room() bytes of zeros, which the index takes.
+  std::size_t begin_catch_up(bulk_job& job, unsigned threads, char* lent = nullptr,
+                             big_block room = {}) const {
     const std::size_t pending = ends_.size() - indexed_;
     if (pending == 0) return 0;
     if (pending < bulk_threshold) {
       insert_few(pending);
       return 0;
     }
-    make_room(pending);
+    make_room(pending, std::move(room));
     job.first = indexed_;
     job.pending = pending;
     job.per_region = std::min(region_slots, slots_.size());
@@ -338,19 +339,23 @@ class table {
   // of first choice lies in. The sort is stable, so equal words, which
   // share a region, still meet their first entry first.
   void sort_pending(bulk_job& job) const {
-    const std::size_t mask = slots_.size() - 1;
-    const int shift = std::countr_zero(job.per_region);  // both are powers of two
+    // A slot's region from its hash alone: the index holds whole regions
+    // (or is one region), and the floor of the home slot over the region
+    // size is the floor of hash * regions / 2^32.
+    const uint64_t regions = job.regions;
+    const auto region_of = [regions](uint32_t h) {
+      return static_cast<std::size_t>((h * regions) >> 32);
+    };
     uint32_t* const hashes = job.hashes;
     pending_entry* const sorted = job.sorted;
     auto& starts = job.space.starts;
     auto& next = job.space.next;
     starts.assign(job.regions + 1, 0);
-    for (std::size_t k = 0; k < job.pending; ++k) ++starts[((hashes[k] & mask) >> shift) + 1];
+    for (std::size_t k = 0; k < job.pending; ++k) ++starts[region_of(hashes[k]) + 1];
     for (std::size_t r = 0; r < job.regions; ++r) starts[r + 1] += starts[r];
     next.assign(starts.begin(), starts.end() - 1);
     for (std::size_t k = 0; k < job.pending; ++k)
-      sorted[next[(hashes[k] & mask) >> shift]++] = {static_cast<uint32_t>(job.first + k),
-                                                     hashes[k]};
+      sorted[next[region_of(hashes[k])]++] = {static_cast<uint32_t>(job.first + k), hashes[k]};
   }
 
   // Indexes the entries of one run of whole regions, region by region, each
@@ -396,6 +401,14 @@ class table {
 
   std::size_t pending() const { return ends_.size() - indexed_; }
 
+  // The bytes of the index that a catch-up in bulk would build now; 0 when
+  // it would keep the one it has, or build none in bulk.
+  std::size_t index_room() const {
+    const std::size_t n = pending();
+    if (n < bulk_threshold) return 0;
+    return capacity_for(n) * sizeof(slot);
+  }
+
  private:
   struct slot {
     uint32_t entry;  // the word's first entry
@@ -406,11 +419,40 @@ class table {
   static constexpr std::size_t region_slots = 1024;  // 12 KB
 
   // Room for the case that every pending word is new, so that nothing is
-  // rebuilt half way.
-  void make_room(std::size_t pending) const {
-    std::size_t capacity = slots_.empty() ? 16 : slots_.size();
-    while ((distinct_ + pending) * 4 > capacity * 3) capacity *= 2;
-    if (capacity != slots_.size()) rebuild_index(capacity);
+  // rebuilt half way: at most two slots in three taken, which keeps the
+  // probes for a missing word short. A table that grows by a few words at
+  // a time grows by half at least, and a load gets what it needs and no
+  // more. Above one region the index holds whole regions, as many as fill
+  // the pages it takes. 0: the index has room.
+  std::size_t capacity_for(std::size_t pending) const {
+    const std::size_t needed = ((distinct_ + pending) * 3 + 1) / 2;
+    if (needed <= slots_.size()) return 0;
+    std::size_t capacity = std::max({needed, slots_.size() + slots_.size() / 2, std::size_t{16}});
+    if (capacity > region_slots) {
+      capacity = (capacity + region_slots - 1) / region_slots * region_slots;
+      constexpr std::size_t huge_page = std::size_t{2} << 20, per_page = huge_page / sizeof(slot);
+      if (capacity >= per_page) {
+        const std::size_t pages = (capacity + per_page - 1) / per_page;
+        capacity =
+            std::max(capacity, pages * huge_page / sizeof(slot) / region_slots * region_slots);
+      }
+    }
+    if (capacity > std::numeric_limits<uint32_t>::max())
+      throw std::length_error("lexicon index too large");
+    return capacity;
+  }
+
+  // `room`, if large enough, is zeros that the new index takes.
+  void make_room(std::size_t pending, big_block room = {}) const {
+    if (const std::size_t capacity = capacity_for(pending))
+      rebuild_index(capacity, std::move(room));
+  }
+
+  // Where the probe for hash `h` starts among `capacity` slots: the hash
+  // scaled to the index, so that any number of slots will do and the
+  // order of hashes is the order of their slots.
+  static std::size_t home(uint32_t h, std::size_t capacity) {
+    return static_cast<std::size_t>((uint64_t{h} * capacity) >> 32);
   }
 
   void insert_few(std::size_t pending) const {
@@ -421,8 +463,8 @@ class table {
 
   // The slot holding `w`, or the empty slot where it would go.
   slot* find(std::string_view w, uint32_t h) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const std::size_t n = slots_.size();
+    for (std::size_t i = home(h, n);; i = i + 1 == n ? 0 : i + 1) {
       const slot& s = slots_[i];
       if (s.count == 0 || (s.hash == h && word(s.entry) == w)) return const_cast<slot*>(&s);
     }
@@ -431,8 +473,8 @@ class table {
   // Counts entry `e`, whose hash is `h`, in the index, which has room for
   // it. The entry's own word is read only when a stored hash matches.
   void insert(std::size_t e, uint32_t h) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const std::size_t n = slots_.size();
+    for (std::size_t i = home(h, n);; i = i + 1 == n ? 0 : i + 1) {
       slot& s = slots_[i];
       if (s.count == 0) {
         s = {static_cast<uint32_t>(e), 1, h};
@@ -450,7 +492,7 @@ class table {
   // side by side: the probe stays below `limit` (the end of this thread's
   // run) and reports running off instead of reading a slot past it.
   placed insert_before(std::size_t e, uint32_t h, std::size_t limit) const {
-    for (std::size_t i = h & (slots_.size() - 1); i < limit; ++i) {
+    for (std::size_t i = home(h, slots_.size()); i < limit; ++i) {
       slot& s = slots_[i];
       if (s.count == 0) {
         s = {static_cast<uint32_t>(e), 1, h};
@@ -464,16 +506,18 @@ class table {
     return placed::ran_off;
   }
 
-  // Rebuilds the index with `capacity` slots (a power of two) from the
+  // Rebuilds the index with `capacity` slots from the
   // slots alone: the slot number comes from the stored hash, so no word is
   // read again.
-  void rebuild_index(std::size_t capacity) const {
-    big_vector<slot> slots = big_vector<slot>::zeros(capacity);  // every slot empty
-    const std::size_t mask = capacity - 1;
+  void rebuild_index(std::size_t capacity, big_block room = {}) const {
+    // Every slot empty.
+    big_vector<slot> slots = room.capacity() >= capacity * sizeof(slot)
+                                 ? big_vector<slot>::in(std::move(room), capacity)
+                                 : big_vector<slot>::zeros(capacity);
     for (const slot& old : std::span<const slot>(slots_.data(), slots_.size())) {
       if (old.count == 0) continue;
-      std::size_t i = old.hash & mask;
-      while (slots[i].count != 0) i = (i + 1) & mask;
+      std::size_t i = home(old.hash, capacity);
+      while (slots[i].count != 0) i = i + 1 == capacity ? 0 : i + 1;
       slots[i] = old;
     }
     slots_ = std::move(slots);
@@ -546,54 +590,102 @@ void lexicon::build_index() const {
 
 // Every step for all tables at once: the hashes of all new entries, then
 // the sort of each table's, then the runs of all tables.
-void lexicon::build_index(unsigned threads, std::span<char> scratch) const {
+void lexicon::build_index(unsigned threads, big_block* spare) const {
   if (!impl_) return;
   const auto& tables = impl_->tables;
-  std::array<table::bulk_job, word_class_count> jobs;
-  std::vector<std::pair<std::size_t, std::size_t>> hash_parts, runs;  // (table, step)
-  std::vector<std::size_t> busy;
-  // The scratch memory, cut into each table's share while it lasts.
-  constexpr std::size_t per_entry = sizeof(table::pending_entry) + sizeof(uint32_t);
-  char* lend = scratch.data();
-  std::size_t left = scratch.size();
-  if (const std::size_t skew =
-          reinterpret_cast<std::uintptr_t>(lend) % alignof(table::pending_entry);
-      skew != 0) {
-    const std::size_t skip = std::min(left, alignof(table::pending_entry) - skew);
-    lend += skip;
-    left -= skip;
-  }
   try {
-    for (std::size_t c = 0; c < tables.size(); ++c) {
-      const std::size_t need = tables[c].pending() * per_entry;
-      char* const lent = need <= left && lend ? lend : nullptr;
-      if (lent) {
-        lend += need;
-        left -= need;
+    // The spare memory, present already: each new index on whole pages
+    // from its end, zeroed side by side, and the work space from its start,
+    // each table's share while it lasts. Fresh memory would cost its first
+    // touch in the kernel, which for a large load is a good part of the time.
+    std::array<big_block, word_class_count> rooms;
+    if (spare)
+      for (std::size_t c = 0; c < tables.size(); ++c) {
+        constexpr std::size_t page = 4096;
+        const std::size_t bytes = (tables[c].index_room() + page - 1) / page * page;
+        if (bytes == 0 || bytes >= spare->capacity()) continue;
+        rooms[c] = spare->split_off(spare->capacity() - bytes);
       }
-      const std::size_t parts = tables[c].begin_catch_up(jobs[c], threads, lent);
-      if (parts == 0) continue;
-      busy.push_back(c);
-      for (std::size_t part = 0; part < parts; ++part) hash_parts.emplace_back(c, part);
-      for (std::size_t run = 0; run < jobs[c].runs; ++run) runs.emplace_back(c, run);
+    constexpr std::size_t zero_share = std::size_t{2} << 20;
+    std::vector<std::pair<char*, std::size_t>> to_zero;
+    for (const big_block& room : rooms)
+      for (std::size_t at = 0; at < room.capacity(); at += zero_share)
+        to_zero.emplace_back(room.data() + at, std::min(zero_share, room.capacity() - at));
+    run_in_parallel(threads, to_zero.size(),
+                    [&](std::size_t k) { std::memset(to_zero[k].first, 0, to_zero[k].second); });
+
+    constexpr std::size_t per_entry = sizeof(table::pending_entry) + sizeof(uint32_t);
+    char* const head = spare ? spare->data() : nullptr;
+    std::size_t head_size = spare ? spare->capacity() : 0, skip = 0;
+    if (const std::size_t skew =
+            reinterpret_cast<std::uintptr_t>(head) % alignof(table::pending_entry);
+        skew != 0)
+      skip = std::min(head_size, alignof(table::pending_entry) - skew);
+    head_size -= skip;
+
+    // The tables in batches, each with all its work space at once, given
+    // back before the next batch begins: where the spare memory cannot
+    // hold the work space of all, the peak holds about half of it.
+    std::array<std::size_t, word_class_count> need{};
+    std::size_t total = 0, largest = 0;
+    for (std::size_t c = 0; c < tables.size(); ++c) {
+      need[c] = tables[c].pending() * per_entry;
+      total += need[c];
+      largest = std::max(largest, need[c]);
     }
-    run_in_parallel(threads, hash_parts.size(), [&](std::size_t k) {
-      const auto [c, part] = hash_parts[k];
-      tables[c].hash_part(jobs[c], part);
-    });
-    run_in_parallel(threads, busy.size(),
-                    [&](std::size_t k) { tables[busy[k]].sort_pending(jobs[busy[k]]); });
-    run_in_parallel(threads, runs.size(), [&](std::size_t k) {
-      const auto [c, run] = runs[k];
-      tables[c].fill_run(jobs[c], run);
-    });
+    const std::size_t budget = total <= head_size ? total : std::max(largest, (total + 1) / 2);
+    std::vector<std::vector<std::size_t>> batches(1);
+    std::size_t in_batch = 0, most_lent = 0, lent_here = 0;
+    for (std::size_t c = 0; c < tables.size(); ++c) {
+      if (!batches.back().empty() && in_batch + need[c] > budget) {
+        batches.emplace_back();
+        in_batch = lent_here = 0;
+      }
+      batches.back().push_back(c);
+      in_batch += need[c];
+      if (lent_here + need[c] <= head_size) lent_here += need[c];
+      most_lent = std::max(most_lent, lent_here);
+    }
+    // What the work space leaves of the spare memory goes back now.
+    if (spare) spare->discard_from(skip + most_lent);
+
+    for (const std::vector<std::size_t>& batch : batches) {
+      std::array<table::bulk_job, word_class_count> jobs;
+      std::vector<std::pair<std::size_t, std::size_t>> hash_parts, runs;  // (table, step)
+      std::vector<std::size_t> busy;
+      char* lend = head ? head + skip : nullptr;
+      std::size_t left = head_size;
+      for (const std::size_t c : batch) {
+        char* const lent = need[c] <= left && lend ? lend : nullptr;
+        if (lent) {
+          lend += need[c];
+          left -= need[c];
+        }
+        const std::size_t parts =
+            tables[c].begin_catch_up(jobs[c], threads, lent, std::move(rooms[c]));
+        if (parts == 0) continue;
+        busy.push_back(c);
+        for (std::size_t part = 0; part < parts; ++part) hash_parts.emplace_back(c, part);
+        for (std::size_t run = 0; run < jobs[c].runs; ++run) runs.emplace_back(c, run);
+      }
+      run_in_parallel(threads, hash_parts.size(), [&](std::size_t k) {
+        const auto [c, part] = hash_parts[k];
+        tables[c].hash_part(jobs[c], part);
+      });
+      run_in_parallel(threads, busy.size(),
+                      [&](std::size_t k) { tables[busy[k]].sort_pending(jobs[busy[k]]); });
+      run_in_parallel(threads, runs.size(), [&](std::size_t k) {
+        const auto [c, run] = runs[k];
+        tables[c].fill_run(jobs[c], run);
+      });
+      for (const std::size_t c : busy) tables[c].end_catch_up(jobs[c]);
+    }
   } catch (...) {
     // Out of memory half way: every table whose catch-up began may count
     // entries it does not know it holds.
     for (const table& t : tables) t.drop_index();
     throw;
   }
-  for (const std::size_t c : busy) tables[c].end_catch_up(jobs[c]);
 }
 
 void lexicon::truncate(word_class c, std::size_t n) {

@@ -15,6 +15,8 @@
 
 namespace zv {
 
+class big_block;
+
 class lexicon {
  public:
   lexicon();
@@ -83,9 +85,11 @@ class lexicon {
   // The same with the tables indexed side by side on up to `threads`
   // threads. Tables are independent: no other use of the lexicon may run
   // meanwhile.
-  // `scratch`, memory the caller has no more use for, serves as the work
-  // space where it is large enough.
-  void build_index(unsigned threads, std::span<char> scratch = {}) const;
+  // `spare`, if given, is memory the caller has no more use for, present
+  // already: the new indexes take their room from its end, as far as it
+  // goes, and their work space from what is left; what they leave of it
+  // stays the caller's, its pages given back.
+  void build_index(unsigned threads, big_block* spare = nullptr) const;
 
  private:
   struct impl;

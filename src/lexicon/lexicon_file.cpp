@@ -1,8 +1,13 @@
 #include "lexicon/lexicon_file.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -25,15 +30,23 @@ namespace {
 // Whether any byte of `s` is above 0x7F: a line of plain ASCII reads the
 // same as UTF-8 and as code page 437, and needs no conversion.
 bool has_high_byte(std::string_view s) {
-  std::size_t i = 0;
-  uint64_t high = 0;
-  for (; i + 8 <= s.size(); i += 8) {
+  constexpr uint64_t highs = 0x8080808080808080ull;
+  const auto load = [&](std::size_t at) {
     uint64_t x;
-    std::memcpy(&x, s.data() + i, 8);
-    high |= x;
+    std::memcpy(&x, s.data() + at, 8);
+    return x;
+  };
+  const std::size_t n = s.size();
+  if (n < 8) {
+    unsigned high = 0;
+    for (const char c : s) high |= static_cast<unsigned char>(c);
+    return (high & 0x80) != 0;
   }
-  for (; i < s.size(); ++i) high |= static_cast<unsigned char>(s[i]);
-  return (high & 0x8080808080808080ull) != 0;
+  // Eight at a time, the last eight read whole even where they overlap
+  // the ones before.
+  uint64_t high = load(n - 8);
+  for (std::size_t i = 0; i + 8 < n; i += 8) high |= load(i);
+  return (high & highs) != 0;
 }
 
 // Takes the lines of one load, or of one piece of it, in order, hands each
@@ -58,12 +71,46 @@ class fact_loader {
       // it is no character of the text.
       if (at_file_start_ && line.starts_with(utf8_byte_order_mark))
         line.remove_prefix(utf8_byte_order_mark.size());
-      if (has_high_byte(line)) {
-        utf8_to_cp437(line, decoded_);
-        line = decoded_;
-      }
+      at_file_start_ = false;
+      if (has_high_byte(line)) return take_utf8(line);
     }
     at_file_start_ = false;
+    return take_converted(line);
+  }
+
+  // A line of UTF-8 with characters beyond ASCII, in a file that is valid
+  // UTF-8 throughout. Every character that the line's structure is made of
+  // (the class name, parentheses, double quotes, backslashes) is ASCII,
+  // and no byte of a longer character is ASCII, so a good line parses the
+  // same before and after its conversion, and only its word needs
+  // converting. What the parse does not take as it stands goes the plain
+  // way, the whole line converted first: a bad line, whose error counts
+  // characters, and text after the fact, which may convert to blanks (a
+  // tab has a picture of its own).
+  int take_utf8(std::string_view line) {
+    const fact_line fact = parse_fact_line(line, word_);
+    if (fact.error != 0 || fact.text_after) {
+      utf8_to_cp437(line, decoded_);
+      return take_converted(decoded_);
+    }
+    std::string_view word = fact.word;
+    // Counted first: a piece's sink writes its words over the text read.
+    if (has_high_byte(word)) {
+      if (decoded_.size() < word.size())
+        decoded_.resize(std::max(2 * decoded_.size(), word.size()));
+      const std::size_t length = utf8_to_cp437(word, decoded_.data());
+      // The line's other characters are ASCII: it has as many more bytes
+      // than characters as its word.
+      position_ += line.size() - (word.size() - length) + 1;
+      word = {decoded_.data(), length};
+    } else {
+      position_ += characters_in(line) + 1;
+    }
+    sink_.add_fact(fact.cls, word);
+    return 0;
+  }
+
+  int take_converted(std::string_view line) {
     const fact_line fact = parse_fact_line(line, word_);
     if (fact.error != 0) {
       where_ = {std::string(line), fact.consumed, position_};
@@ -73,6 +120,20 @@ class fact_loader {
     text_ignored_ = text_ignored_ || fact.text_after;
     position_ += line.size() + 1;
     return 0;
+  }
+
+  // The characters of valid UTF-8: its bytes but the continuation bytes.
+  static std::size_t characters_in(std::string_view utf8) {
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    std::size_t continuations = 0, i = 0;
+    for (; i + 8 <= utf8.size(); i += 8) {
+      uint64_t x;
+      std::memcpy(&x, utf8.data() + i, 8);
+      continuations += static_cast<std::size_t>(std::popcount(x & ~(x << 1) & highs));
+    }
+    for (; i < utf8.size(); ++i)
+      continuations += (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80;
+    return utf8.size() - continuations;
   }
 
   // What follows the last line feed is a last line only if something but
@@ -150,14 +211,34 @@ constexpr std::size_t chunk_size = std::size_t{1} << 18;
 
 // True when every carriage return of the piece comes right before a line
 // feed, as in a file with CR LF line ends: its lines then need no search
-// for carriage returns inside them. One pass over the piece, which the
-// compiler turns into vector code.
+// for carriage returns inside them. Many characters at a time, each
+// against the one after it.
 bool carriage_returns_only_before_line_feeds(const char* p, std::size_t n) {
   if (n == 0) return true;
+  constexpr uint64_t ones = 0x0101010101010101ull, lows = 0x7F7F7F7F7F7F7F7Full;
+  // The high bit of each byte of v that is zero, and of no other (no
+  // borrow runs from one byte to the next).
+  const auto zero_bytes = [](uint64_t v) { return ~(((v & lows) + lows) | v | lows); };
+  std::size_t i = 0;
+  uint64_t stray = 0;
+#if defined(__SSE2__)
+  // Sixteen at a time in vector registers, which every x86-64 processor has.
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; i + 17 <= n; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    stray |= static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr))));
+  }
+#endif
+  for (; i + 9 <= n; i += 8) {
+    uint64_t here, next;
+    std::memcpy(&here, p + i, 8);
+    std::memcpy(&next, p + i + 1, 8);
+    stray |= zero_bytes(here ^ (ones * '\r')) & ~zero_bytes(next ^ (ones * '\n'));
+  }
   const auto* u = reinterpret_cast<const unsigned char*>(p);
-  unsigned char stray = 0;
-  for (std::size_t i = 0; i + 1 < n; ++i)
-    stray |= static_cast<unsigned char>((u[i] == '\r') & (u[i + 1] != '\n'));
+  for (; i + 1 < n; ++i) stray |= static_cast<uint64_t>((u[i] == '\r') & (u[i + 1] != '\n'));
   return stray == 0 && u[n - 1] != '\r';
 }
 
@@ -456,12 +537,9 @@ std::optional<bool> load_in_pieces(lexicon& lex, file_reader& reader, const std:
       *d.ends++ = d.end;
     }
   });
-  // The file's memory, present already, is the index's work space: at most
-  // twelve bytes per entry (its hash and its place in the sort), and what
-  // lies beyond goes back now.
-  const std::size_t work_space = 12 * lex.total_size() + 64;
-  file.discard_from(work_space);
-  lex.build_index(threads, {file.data(), std::min(work_space, file.capacity())});
+  // The file's memory, present already, holds the indexes and their work
+  // space as far as it goes.
+  lex.build_index(threads, &file);
   file = big_block();
 
   piece& last = pieces[used - 1];

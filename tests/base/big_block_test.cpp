@@ -98,5 +98,35 @@ TEST(BigVector, PushesPastASpareReservation) {
   for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(ends[i], i);
 }
 
+// The tail of a mapped block handed on, as the lexicon's index takes the
+// end of the file read whole: each part keeps its bytes, grows and is
+// released alone. A small block, or an offset outside, gives nothing.
+TEST(BigBlock, SplitOffHandsOnTheTail) {
+  for (const bool spare : {false, true}) {
+    big_block head;
+    if (spare)
+      head.reserve_spare(4 * mib);
+    else
+      head.reserve(4 * mib);
+    fill(head, 0, 4 * mib);
+    big_block tail = head.split_off(1 * mib);
+    ASSERT_EQ(head.capacity(), 1 * mib);
+    ASSERT_EQ(tail.capacity(), 3 * mib);
+    ASSERT_EQ(tail.data(), head.data() + 1 * mib);
+    EXPECT_EQ(first_wrong_byte(head, 1 * mib), 1 * mib);
+    for (std::size_t i = 0; i < 3 * mib; ++i) ASSERT_EQ(tail.data()[i], byte_at(1 * mib + i)) << i;
+    tail.reserve(6 * mib);  // moved or grown in place, its bytes kept
+    for (std::size_t i = 0; i < 3 * mib; ++i) ASSERT_EQ(tail.data()[i], byte_at(1 * mib + i)) << i;
+    head = big_block();  // gives back its part only
+    for (std::size_t i = 0; i < 3 * mib; ++i) ASSERT_EQ(tail.data()[i], byte_at(1 * mib + i)) << i;
+    EXPECT_EQ(tail.split_off(100).capacity(), 0u);       // not on a page boundary
+    EXPECT_EQ(tail.split_off(64 * mib).capacity(), 0u);  // outside
+    EXPECT_EQ(tail.capacity(), 6 * mib);
+  }
+  big_block small(4096);
+  EXPECT_EQ(small.split_off(0).capacity(), 0u);
+  EXPECT_EQ(small.capacity(), 4096u);
+}
+
 }  // namespace
 }  // namespace zv

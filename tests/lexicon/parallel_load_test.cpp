@@ -125,6 +125,90 @@ TEST_P(parallel_load_test, EveryCutLoadsAsLineByLine) {
 INSTANTIATE_TEST_SUITE_P(Files, parallel_load_test, ::testing::ValuesIn(files),
                          [](const auto& p) { return std::string(p.param.what); });
 
+// A UTF-8 file loads as its text converted whole and read line by line in
+// code page 437: the loader parses a good line before converting it and
+// converts only its word, and must not tell the difference. Lines whose
+// characters convert to tabs (U+25CB) or to "?" (characters code page 437
+// lacks), escapes next to accents, and bad lines with accents before the
+// fault. (Characters that convert to line ends are in the last test: the
+// whole text converted would cut its lines there, the loader does not.)
+TEST(ParallelLoad, Utf8LinesLoadAsTheirWholeConversion) {
+  struct utf8_case {
+    std::string bytes;
+    bool nothing_ignored;
+  };
+  const std::vector<utf8_case> cases = {
+      {"sust(\"àvia\")\r\nverb(\"di\\\"é\\\\\")\r\nadj(\"a\\é\\\")\n", true},
+      {"sust(\"é\") ○\nverb(\"x\")\t ○ \n", true},
+      {"sust(\"é\") é\nverb(\"x\")\n", false},
+      {"sust(\"à\")  x\n", false},
+      {"sust(\"a○b\")\nverb(\"○\")\n", true},
+      {"sust(\"€uro\")\nverb(\"😀\")\nadj(\"a\xEF\xBB\xBF"
+       "b\")\n",
+       true},
+      {"sust(\"à\rb\")\r\nverb(\"é\")\r\r\n", true},
+      {"sust(\"à\")\nverb( \"té\")\nadj(\"x\")\n", true},
+      {"sust(\"à\")\nadj(\"é\" )\n", true},
+      {"sust(\"à\")\nadj(\"éé\n", true},
+      {"sust(\"à\")\nàdj(\"x\")\n", true},
+      {"sust(\"à\")\nsustà(\"x\")\n", true},
+      {"sust(\"à\")\nsust,\"é\")\n", true},
+      {"sust(\"à\")\nsust(é\")\n", true},
+      {"\xEF\xBB\xBF"
+       "adj(\"ç\") ○é\nsust(\"ü\"\n",
+       false},
+  };
+  temp_folder folder;
+  for (const utf8_case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ASSERT_TRUE(looks_like_utf8(c.bytes));
+    outcome expected;
+    {
+      lexicon lex;
+      lex.add_fact(word_class::verb, "ja");
+      try {
+        load_facts_from_text(lex, decode_text_file(c.bytes));
+      } catch (const load_error& e) {
+        expected.error = e.number();
+        expected.where = e.where();
+      }
+      for (const word_class k : all_word_classes)
+        lex.each_word(k, [&](std::string_view w) {
+          expected.words.push_back(std::string(class_name(k)) + ":" + std::string(w));
+          expected.counts.push_back(lex.count(k, w));
+        });
+    }
+    folder.write("analisis.len", c.bytes);
+    EXPECT_EQ(load_line_by_line("analisis.len"), expected);
+    for (const std::size_t piece : {1, 5, 1000})
+      EXPECT_EQ(load_with("analisis.len", {.threads = 3, .piece_size = piece}), expected) << piece;
+    if (expected.error == 0) {
+      lexicon lex;
+      EXPECT_EQ(load_facts(lex, "analisis.len", {.threads = 1, .parallel_from = SIZE_MAX}),
+                c.nothing_ignored);
+      lexicon in_pieces;
+      EXPECT_EQ(load_facts(in_pieces, "analisis.len", {.threads = 3, .piece_size = 7}),
+                c.nothing_ignored);
+    }
+  }
+}
+
+// A line is cut at its line feed before it is converted: characters that
+// convert to a line feed (U+25D9) or a carriage return (U+266A) stay in
+// their words.
+TEST(ParallelLoad, Utf8CharactersOfLineEndsStayInTheirWords) {
+  temp_folder folder;
+  folder.write("analisis.len", "verb(\"◙\")\r\nadj(\"♪é\")\nsust(\"é\") ◙\nbad◙\n");
+  outcome expected;
+  expected.words = {"sust:" + "é"_cp, "adj:\r\x82", "verb:ja", "verb:\n"};
+  expected.counts = {1, 1, 1, 1};
+  expected.error = 1107;
+  expected.where = {"bad\n", 4, 32};
+  EXPECT_EQ(load_line_by_line("analisis.len"), expected);
+  for (const std::size_t piece : {1, 5, 1000})
+    EXPECT_EQ(load_with("analisis.len", {.threads = 3, .piece_size = piece}), expected) << piece;
+}
+
 // The seeds of the lexicon reader's fuzz target.
 TEST(ParallelLoad, FuzzCorpusLoadsAsLineByLine) {
   const std::filesystem::path corpus = std::filesystem::path(ZV_SOURCE_DIR) / "fuzz/corpus";
