@@ -17,6 +17,15 @@ from browser_support import Server, browser, close_browser, eventually, need_bro
 
 SIZES = ((360, 740), (1366, 768), (1920, 1080))
 EXAMPLE = "el meu avi agafa el seu abric"
+WIDE = "la mare del meu avi agafa el seu abric"
+TREE_SIZE = """
+    const svg = document.querySelector('#sec-arbre svg');
+    if (!svg || !svg.dataset.lletra) return null;
+    const box = svg.parentElement;
+    return {shown: 15 * svg.getBoundingClientRect().width / svg.viewBox.baseVal.width,
+            body: parseFloat(getComputedStyle(document.body).fontSize),
+            scroll: box.scrollWidth, client: box.clientWidth, window: [innerWidth, innerHeight],
+            page: document.documentElement.scrollWidth};"""
 
 
 def cli_json(program, source, sentence):
@@ -164,10 +173,41 @@ def main(program, _scripted, source):
                     m["window"][0], ("the tree and the box are not on screen together", m)
             check_contrast(driver, "%dx%d" % (width, height))
             screenshot(driver, "web-analisi-%dx%d.png" % (width, height))
+            if width == 360:
+                # A wider tree keeps its letters and scrolls sideways in its own box.
+                analyse(driver, WIDE)
+                assert wait_for(driver, WIDE)
+                m = eventually(lambda: driver.execute_script(TREE_SIZE))
+                assert m and m["body"] - 0.01 <= m["shown"], m
+                assert m["scroll"] > m["client"] and m["page"] <= m["window"][0], m
         driver.set_window_size(*SIZES[1])
         # The example has one reading, and the page says so.
         assert "Té una sola lectura" in driver.find_element(By.ID, "estat").text
         assert driver.find_element(By.ID, "una-lectura").is_displayed()
+
+        # The zoom: larger and smaller by steps, 100% at the text's size, and fitted again.
+        def letter():
+            return driver.execute_script(TREE_SIZE)["shown"]
+        driver.find_element(By.CSS_SELECTOR, "[data-zoom=ajusta]").click()
+        fitted = letter()
+        for button, expected in (("mes", fitted * 1.25), ("mes", fitted * 1.25 ** 2),
+                                 ("menys", fitted * 1.25), ("cent", None), ("ajusta", fitted)):
+            driver.find_element(By.CSS_SELECTOR, "[data-zoom=%s]" % button).click()
+            got = letter()
+            want = expected if expected else driver.execute_script(TREE_SIZE)["body"]
+            assert abs(got - want) < 0.05, (button, got, want)
+        assert driver.find_element(By.CSS_SELECTOR, "[data-zoom=ajusta]").get_attribute(
+            "aria-pressed") == "true"
+
+        # A server that cannot be reached is said so in Catalan.
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        analyse(driver, "el gat dorm")
+        assert eventually(lambda: "No s'ha pogut parlar amb el servidor" in
+                          driver.find_element(By.ID, "error").text)
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
 
         # Running text: the capital folded, the full stop left out, and both said.
         analyse(driver, "El gat dorm.")
