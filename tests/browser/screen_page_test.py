@@ -88,7 +88,10 @@ def main(program, helper, source):
                     "\n".join(r[0] for r in expected[0])))
             if number == 4:
                 assert "NUCL" in "".join(r[0] for r in expected[0])
-                screenshot(driver, "web-pantalla.png")
+                for width, height in ((360, 740), (1366, 768), (1920, 1080)):
+                    driver.set_window_size(width, height)
+                    screenshot(driver, "web-pantalla-%dx%d.png" % (width, height))
+                driver.set_window_size(1280, 900)
 
         # The cells are text: the page's own text holds the menu.
         assert "VOCABULARI" in driver.find_element(By.ID, "pantalla").text
