@@ -353,13 +353,28 @@ body { display: flex; flex-direction: column; align-items: center; justify-conte
 #avis:empty { display: none; }
 a, button { color: #ffff55; font: inherit; }
 button { background: #0000aa; border: 0; padding: 0.3em 0.8em; cursor: pointer; }
-p.peu { margin: 0; font-size: 0.8em; color: #999; }
+p.peu { margin: 0; padding: 0 1em; font-size: 0.8em; color: #bbb; max-width: 60em; text-align: center; }
+kbd { font-family: inherit; border: 1px solid #888; padding: 0 0.2em; }
+a:focus-visible, button:focus-visible { outline: 3px solid #ffff55; outline-offset: 2px; }
+/* The phone's keyboard box: focusable and typed into, but not seen. */
+#teclat { position: fixed; left: 0; bottom: 0; width: 1px; height: 1px; opacity: 0; border: 0;
+          padding: 0; resize: none; font-size: 16px; }
+/* A phone held sideways: the screen as wide as the window, scrolled down. */
+@media (orientation: landscape) and (max-height: 500px) {
+  body { justify-content: flex-start; height: auto; }
+  #pantalla { font-size: calc(97vw / 48.5); }
+}
 </style>
 </head>
 <body>
-<div id="pantalla" tabindex="0" role="document" aria-label="Pantalla de ZORVALEN, 80 per 25"></div>
+<div id="pantalla" tabindex="0" role="document" aria-label="Pantalla de ZORVALEN, 80 per 25"
+     aria-describedby="ajuda"></div>
+<textarea id="teclat" aria-label="Teclat del programa" autocomplete="off" autocapitalize="off"
+          spellcheck="false" rows="1"></textarea>
 <div id="avis" role="status"></div>
-<p class="peu">Cliqueu a la pantalla i feu servir el teclat com en el programa. <a href="/">Anàlisi d'una frase</a></p>
+<p class="peu" id="ajuda">Cliqueu a la pantalla i feu servir el teclat com en el programa (Tab i
+Maj+Tab també són del programa); <kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>Q</kbd> torna el teclat a la pàgina.
+En un mòbil: <button type="button" id="obre-teclat">Teclat</button> <a href="/">Anàlisi d'una frase</a></p>
 <script>
 "use strict";
 const pantalla = document.getElementById("pantalla");
@@ -448,10 +463,20 @@ async function envia() {
 
 const NOMES_MODIFICADORS = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock",
                                     "NumLock", "ScrollLock", "OS", "Dead", "Unidentified", "Process"]);
+// The keys are the program's while the focus is on the screen (or on nothing,
+// or on the phone's keyboard box); Ctrl-Alt-Q gives the focus back to the
+// page, whose controls then take Tab and the other keys as pages do.
+const teclat = document.getElementById("teclat");
+const delPrograma = () => [pantalla, teclat, document.body, null].includes(document.activeElement);
 document.addEventListener("keydown", (e) => {
-  if (!sessio || e.isComposing || NOMES_MODIFICADORS.has(e.key) || e.metaKey) return;
+  if (!sessio || !delPrograma() || e.isComposing || NOMES_MODIFICADORS.has(e.key) || e.metaKey) return;
   const altgr = e.getModifierState && e.getModifierState("AltGraph");
   const ctrl = e.ctrlKey && !altgr, alt = e.altKey && !altgr;
+  if (ctrl && alt && (e.key === "q" || e.key === "Q")) {
+    e.preventDefault();
+    document.getElementById("obre-teclat").focus();
+    return;
+  }
   // Ctrl-C with cells selected copies them; Ctrl-V pastes (the paste event below).
   if (ctrl && !alt && (e.key === "c" || e.key === "C") && String(getSelection()).length > 0) return;
   if (ctrl && !alt && (e.key === "v" || e.key === "V")) return;
@@ -459,8 +484,21 @@ document.addEventListener("keydown", (e) => {
   cua.push({key: e.key, shift: e.shiftKey, ctrl: ctrl, alt: alt});
   envia();
 });
-document.addEventListener("paste", (e) => {
+// A phone's on-screen keyboard gives no key names (its keydown is
+// "Unidentified"): what it types into the box is sent as typed keys.
+teclat.addEventListener("input", () => {
+  const text = teclat.value;
+  teclat.value = "";
   if (!sessio) return;
+  for (const ch of text.replace(/\r/g, "")) cua.push({key: ch === "\n" ? "Enter" : ch});
+  envia();
+});
+document.getElementById("obre-teclat").addEventListener("click", () => teclat.focus());
+pantalla.addEventListener("click", () => {
+  if (matchMedia("(pointer: coarse)").matches) teclat.focus();
+});
+document.addEventListener("paste", (e) => {
+  if (!sessio || !delPrograma()) return;
   e.preventDefault();
   for (const ch of (e.clipboardData.getData("text") || "").replace(/\r/g, ""))
     cua.push({key: ch === "\n" ? "Enter" : ch});

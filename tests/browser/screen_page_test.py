@@ -96,6 +96,23 @@ def main(program, helper, source):
         # The cells are text: the page's own text holds the menu.
         assert "VOCABULARI" in driver.find_element(By.ID, "pantalla").text
 
+        # Ctrl-Alt-Q gives the keys back to the page: then they are not sent.
+        def sent():
+            return int(driver.execute_script(
+                "return document.getElementById('pantalla').dataset.enviades || 0"))
+        before = sent()
+        ActionChains(driver).key_down(Keys.CONTROL).key_down(Keys.ALT).send_keys("q") \
+            .key_up(Keys.ALT).key_up(Keys.CONTROL).perform()
+        assert driver.execute_script("return document.activeElement.id") == "obre-teclat"
+        ActionChains(driver).send_keys("x").perform()
+        # A phone's keyboard types into the box, without key names: sent as typed keys.
+        driver.find_element(By.ID, "obre-teclat").click()
+        assert driver.execute_script("return document.activeElement.id") == "teclat"
+        driver.execute_script(
+            "const t = document.getElementById('teclat'); t.value = 'ab';"
+            "t.dispatchEvent(new InputEvent('input', {data: 'ab', inputType: 'insertText'}));")
+        assert eventually(lambda: sent() == before + 2), (sent(), before)
+
         # The limit is one session: a second page is told so, in Catalan.
         other = browser(1000, 700)
         other.get(server.url + "pantalla")
