@@ -206,6 +206,17 @@ def main(program, _scripted, source):
         analyse(driver, "el gat dorm")
         assert eventually(lambda: "No s'ha pogut parlar amb el servidor" in
                           driver.find_element(By.ID, "error").text)
+        # A slow answer: the page shows that it is at work, and says it to a reader.
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 1500, "downloadThroughput": -1, "uploadThroughput": -1})
+        analyse(driver, "el gat dorm")
+        busy = driver.execute_script(
+            "return [document.getElementById('estat').textContent,"
+            " document.getElementById('estat').className, document.getElementById('analitza').disabled,"
+            " document.getElementById('resultat').getAttribute('aria-busy'),"
+            " document.getElementById('error').hidden];")
+        assert busy == ["S'està analitzant…", "ocupat", True, "true", True], busy
+        assert wait_for(driver, "el gat dorm")
         driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
             "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
 
@@ -304,6 +315,24 @@ def main(program, _scripted, source):
         with open(os.path.join(downloads, "el-gat-dorm.svg"), encoding="utf-8") as f:
             picture = f.read()
         assert picture.startswith("<svg") and "<title id=\"arbre-1-t\">el gat dorm</title>" in picture
+
+        # The focus shows: a thick ring on the dark buttons, reached with Tab.
+        from selenium.webdriver.common.keys import Keys
+        driver.find_element(By.ID, "frase").send_keys(Keys.TAB)
+        ring = driver.execute_script(
+            "const s = getComputedStyle(document.activeElement);"
+            "return [document.activeElement.id, s.outlineStyle, parseFloat(s.outlineWidth), s.outlineColor];")
+        assert ring[0] == "analitza" and ring[1] == "solid" and ring[2] >= 3, ring
+        assert contrast(rgb_of(ring[3]), (0xf4, 0xf4, 0xf8)) >= 3, ring
+
+        # Printed: no form nor buttons, the tree dark on white.
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        printed = driver.execute_script(
+            "return [getComputedStyle(document.getElementById('formulari')).display,"
+            " getComputedStyle(document.querySelector('.eines')).display,"
+            " getComputedStyle(document.querySelector('#sec-arbre svg rect.b0')).fill];")
+        assert printed == ["none", "none", "rgb(255, 255, 255)"], printed
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
         # The light theme: every colour still 4.5:1.
         driver.find_element(By.ID, "tema").click()
