@@ -374,7 +374,9 @@ a:focus-visible, button:focus-visible { outline: 3px solid #ffff55; outline-offs
 <div id="avis" role="status"></div>
 <p class="peu" id="ajuda">Cliqueu a la pantalla i feu servir el teclat com en el programa (Tab i
 Maj+Tab també són del programa); <kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>Q</kbd> torna el teclat a la pàgina.
-En un mòbil: <button type="button" id="obre-teclat">Teclat</button> <a href="/">Anàlisi d'una frase</a></p>
+En un mòbil: <button type="button" id="obre-teclat">Teclat</button>
+<a id="baixa-lexic" href="#" download="analisis.len" hidden>Baixa el lèxic de la sessió (el que ha gravat)</a>
+<a href="/">Anàlisi d'una frase</a></p>
 <script>
 "use strict";
 const pantalla = document.getElementById("pantalla");
@@ -522,6 +524,9 @@ window.addEventListener("pagehide", () => {
   }
   sessio = j.sessio;
   pantalla.dataset.sessio = sessio;
+  const lexic = document.getElementById("baixa-lexic");
+  lexic.href = "/api/pantalla/" + sessio + "/analisis.len";
+  lexic.hidden = false;
   pantalla.focus();
   segueix();
 })();

@@ -89,6 +89,7 @@ enum class route_id {
   close_beacon,
   screen,
   keys,
+  lexicon_file,
   favicon,
   page_json,
   page_html,
@@ -111,6 +112,7 @@ const route routes[] = {
     {"/api/pantalla/{id}/tancar", route_id::close_beacon, {"POST"}, false},
     {"/api/pantalla/{id}/pantalla", route_id::screen, {"GET"}, false},
     {"/api/pantalla/{id}/tecles", route_id::keys, {"POST"}, true},
+    {"/api/pantalla/{id}/analisis.len", route_id::lexicon_file, {"GET"}, false},
     // The page's own: its icon, and its result as JSON, HTML and SVG (page_routes.h).
     {"/favicon.ico", route_id::favicon, {"GET"}, false},
     {"/favicon.svg", route_id::favicon, {"GET"}, false},
@@ -368,6 +370,16 @@ void web_server::handle(http_request& request, http_reply reply) {
     case route_id::analysis_page:
       if (!analysis_page_analyses(query)) return reply.send(analysis_page_answer(lex_, query));
       return on_worker([this, query] { return analysis_page_answer(lex_, query); });
+    case route_id::lexicon_file:
+      return on_worker([this, id] {
+        const auto bytes = sessions_.lexicon_bytes(id);
+        if (!bytes) return error_answer(404, gone_session);
+        return http_response{200,
+                             "application/octet-stream",
+                             *bytes,
+                             {{"Content-Disposition", "attachment; filename=\"analisis.len\""},
+                              {"Cache-Control", "no-store"}}};
+      });
     case route_id::favicon:
       return reply.send(favicon_answer());
     case route_id::page_json:

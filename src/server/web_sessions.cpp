@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "server/marked_folder.h"
@@ -193,6 +194,26 @@ std::shared_ptr<session_pool::session> session_pool::find(const std::string& id)
   std::lock_guard lock(mutex_);
   const auto found = sessions_.find(id);
   return found == sessions_.end() ? nullptr : found->second;
+}
+
+std::optional<std::string> session_pool::lexicon_bytes(const std::string& id) {
+  const auto s = find(id);
+  if (!s) return std::nullopt;
+  fs::path file;
+  {
+    // The folder goes only after `closed` is set, under this lock.
+    std::lock_guard lock(s->write_mutex);
+    if (s->closed || !s->folder) return std::nullopt;
+    file = s->folder->path() / "analisis.len";
+  }
+  // The program saves through a new file put in place whole, so the file
+  // read is always one saved state or the other; a folder removed since
+  // gives no file.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
 }
 
 bool session_pool::send(const std::string& id, const std::vector<uint8_t>& codes) {

@@ -86,6 +86,11 @@ class session_pool {
   // called.
   std::optional<session_view> stop_watching(const std::string& id, uint64_t token);
 
+  // The session's lexicon file (analisis.len in its folder) as it is now:
+  // what its program last saved (Gravar), or the starter lexicon. Nothing
+  // when there is no such session or the file cannot be read.
+  std::optional<std::string> lexicon_bytes(const std::string& id);
+
   // Whether there is a session of that id (that close() would end).
   bool is_open(const std::string& id) const;
 

@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.error
 import urllib.request
 
 from browser_support import Server, browser, close_browser, eventually, need_browser, screenshot
@@ -95,6 +96,22 @@ def main(program, helper, source):
 
         # The cells are text: the page's own text holds the menu.
         assert "VOCABULARI" in driver.find_element(By.ID, "pantalla").text
+
+        # The session's lexicon file (the starter one until its program saves
+        # another) is the page's to download.
+        link = driver.find_element(By.ID, "baixa-lexic")
+        assert link.is_displayed() and link.get_attribute("download") == "analisis.len"
+        with open(os.path.join(source, "data", "analisis.len"), "rb") as f:
+            served = f.read()
+        with urllib.request.urlopen(link.get_attribute("href"), timeout=10) as answer:
+            disposition, body = answer.headers["Content-Disposition"], answer.read()
+        assert disposition == 'attachment; filename="analisis.len"' and body == served, disposition
+        try:
+            urllib.request.urlopen(server.url + "api/pantalla/" + "0" * 32 + "/analisis.len",
+                                   timeout=10)
+            raise AssertionError("a session that does not exist gave its lexicon")
+        except urllib.error.HTTPError as e:
+            assert e.code == 404, e.code
 
         # Ctrl-Alt-Q gives the keys back to the page: then they are not sent.
         def sent():
