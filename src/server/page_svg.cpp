@@ -91,7 +91,7 @@ std::string page_svg(const grid_canvas& g, page_theme theme, const page_svg_text
   append_xml_escaped(out, text.description);
   // The letters' size is given inside, so that the picture's own em, which
   // sizes it, is the page's text.
-  out += "</desc>\n<g font-size=\"15\">\n";
+  out += "</desc>\n<g font-size=\"15\" aria-hidden=\"true\">\n";
   for (int r = 0; r < g.rows(); ++r)
     for (int c = 0; c < g.columns();) {
       const int background = (g.at(r, c).attribute >> 4) & 7;

@@ -300,6 +300,8 @@ def main(program, _scripted, source):
         assert ("textbox", "Frase o text") in controls, controls
         assert [n[:22] for r, n in controls if r == "image"] == [sentence] * 2, controls
         assert ("heading", "ZORVALEN") in controls, controls
+        # The trees' cells are one picture to a reader, not letter after letter.
+        assert ("StaticText", "|") not in names and ("StaticText", "M") not in names
         assert driver.find_element(By.ID, "estat").get_attribute("aria-live") == "polite"
 
         # The downloads, named after the sentence.
