@@ -423,6 +423,7 @@ function dibuixa(p) {
 
 function acabada(text) {
   sessio = null;
+  try { sessionStorage.removeItem("zorvalen-sessio"); } catch (e) {}
   pantalla.dataset.acabada = "1";
   avis.textContent = text + " ";
   const b = document.createElement("button");
@@ -506,11 +507,36 @@ document.addEventListener("paste", (e) => {
     cua.push({key: ch === "\n" ? "Enter" : ch});
   envia();
 });
+// A page that goes may be reloading (or coming back with Back): its session
+// waits a little for it, known to the tab by its id.
 window.addEventListener("pagehide", () => {
-  if (sessio) navigator.sendBeacon("/api/pantalla/" + sessio + "/tancar");
+  if (!sessio) return;
+  try { sessionStorage.setItem("zorvalen-sessio", sessio); } catch (e) {}
+  navigator.sendBeacon("/api/pantalla/" + sessio + "/tancar?aviat=1");
 });
 
+// The session this tab had before a reload, when it is still there.
+async function sessioAnterior() {
+  let id = null;
+  try { id = sessionStorage.getItem("zorvalen-sessio"); } catch (e) {}
+  if (!id || !/^[0-9a-f]{32}$/.test(id)) return false;
+  try {
+    const r = await fetch("/api/pantalla/" + id + "/pantalla?versio=0", {cache: "no-store"});
+    if (!r.ok) return false;
+    const p = await r.json();
+    if (p.acabada) return false;
+    sessio = id;
+    versio = p.versio;
+    dibuixa(p);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
 (async function comenca() {
+  if (await sessioAnterior()) return comencada();
+  try { sessionStorage.removeItem("zorvalen-sessio"); } catch (e) {}
   let r;
   try {
     r = await fetch("/api/pantalla", {method: "POST"});
@@ -523,13 +549,17 @@ window.addEventListener("pagehide", () => {
     return acabada(j.error || "No s'ha pogut començar la sessió.");
   }
   sessio = j.sessio;
+  comencada();
+})();
+
+function comencada() {
   pantalla.dataset.sessio = sessio;
   const lexic = document.getElementById("baixa-lexic");
   lexic.href = "/api/pantalla/" + sessio + "/analisis.len";
   lexic.hidden = false;
   pantalla.focus();
   segueix();
-})();
+}
 </script>
 </body>
 </html>

@@ -440,6 +440,12 @@ void web_server::handle(http_request& request, http_reply reply) {
     case route_id::close:
     case route_id::close_beacon:
       if (!sessions_.is_open(id)) return reply.send(error_answer(404, gone_session));
+      // A page that goes may be reloading, or coming back: its session waits
+      // a little for it.
+      if (r->id == route_id::close_beacon && query.count("aviat") > 0) {
+        sessions_.leave_soon(id);
+        return reply.send(json_answer(202, {{"tancada", false}}));
+      }
       return on_worker([this, id] {
         sessions_.close(id);
         return json_answer(200, {{"tancada", true}});

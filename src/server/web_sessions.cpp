@@ -37,6 +37,7 @@ struct session_pool::session {
   std::vector<watcher> watchers;
   uint64_t watches_made = 0;
   clock_type::time_point last_key, last_look;
+  std::optional<clock_type::time_point> leave_by;  // its page went: then it ends
   bool stopping = false;
 
   std::mutex write_mutex;  // one request's keys go out together; guards fd's closing
@@ -234,6 +235,7 @@ std::optional<session_view> session_pool::view(const std::string& id, uint64_t s
   if (!s) return std::nullopt;
   std::unique_lock lock(s->mutex);
   s->last_look = clock_type::now();
+  s->leave_by.reset();
   s->changed.wait_for(lock, wait,
                       [&] { return s->view.version > seen || s->view.ended || s->stopping; });
   s->last_look = clock_type::now();
@@ -246,6 +248,7 @@ session_pool::watch_result session_pool::watch(const std::string& id, uint64_t s
   if (!s) return {};
   std::lock_guard lock(s->mutex);
   s->last_look = clock_type::now();
+  s->leave_by.reset();
   if (s->view.version > seen || s->view.ended || s->stopping) return {true, s->view, 0};
   const uint64_t token = ++s->watches_made;
   s->watchers.push_back({token, seen, std::move(changed)});
@@ -259,6 +262,14 @@ std::optional<session_view> session_pool::stop_watching(const std::string& id, u
   std::erase_if(s->watchers, [&](const session::watcher& w) { return w.token == token; });
   s->last_look = clock_type::now();
   return s->view;
+}
+
+bool session_pool::leave_soon(const std::string& id) {
+  const auto s = find(id);
+  if (!s) return false;
+  std::lock_guard lock(s->mutex);
+  s->leave_by = clock_type::now() + settings_.page_leaving;
+  return true;
 }
 
 bool session_pool::is_open(const std::string& id) const {
@@ -327,7 +338,8 @@ void session_pool::reap_loop() {
       {
         std::lock_guard view_lock(it->second->mutex);
         over = it->second->view.ended || now - it->second->last_key > settings_.idle_limit ||
-               now - it->second->last_look > settings_.page_gone;
+               now - it->second->last_look > settings_.page_gone ||
+               (it->second->leave_by && now > *it->second->leave_by);
       }
       if (over) {
         done.push_back(it->second);

@@ -58,7 +58,7 @@ def main(program, helper, source):
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
 
-    server = Server(program, source, ["--sessions", "1"])
+    server = Server(program, source, ["--sessions", "1", "--leaving-seconds", "5"])
     driver = browser(1280, 900)
     other = None
     try:
@@ -96,6 +96,17 @@ def main(program, helper, source):
 
         # The cells are text: the page's own text holds the menu.
         assert "VOCABULARI" in driver.find_element(By.ID, "pantalla").text
+
+        # A reload keeps the session: the same id, the same screen, no other session.
+        def session_id():
+            return driver.execute_script(
+                "return document.getElementById('pantalla').dataset.sessio || null")
+        before = session_id()
+        last_screen = page_cells(driver)
+        driver.refresh()
+        assert eventually(lambda: session_id() == before and page_cells(driver) == last_screen), \
+            (before, session_id())
+        assert health(server)["sessions"] == 1, health(server)
 
         # The session's lexicon file (the starter one until its program saves
         # another) is the page's to download.
