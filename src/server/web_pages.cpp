@@ -340,7 +340,8 @@ body { display: flex; flex-direction: column; align-items: center; justify-conte
 .fila { display: block; height: 1.15em; }
 /* One character's advance, so that the frame's lines join; a glyph that the
    font lacks and another font draws keeps the cell's width all the same. */
-.c { display: inline-block; width: 1ch; text-align: center; overflow: hidden; vertical-align: top; }
+.c { display: inline-block; width: 1ch; text-align: center; overflow-x: clip; overflow-y: visible;
+      vertical-align: top; }
 .f0{color:#000}.f1{color:#0000aa}.f2{color:#00aa00}.f3{color:#00aaaa}.f4{color:#aa0000}.f5{color:#aa00aa}
 .f6{color:#aa5500}.f7{color:#aaaaaa}.f8{color:#555555}.f9{color:#5555ff}.f10{color:#55ff55}.f11{color:#55ffff}
 .f12{color:#ff5555}.f13{color:#ff55ff}.f14{color:#ffff55}.f15{color:#ffffff}
