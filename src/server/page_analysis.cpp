@@ -314,9 +314,10 @@ std::string page_file_name(std::string_view sentence) {
     out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
     if ((byte & 0xC0) != 0x80) ++letters;
   }
-  // A cut in the middle of a UTF-8 letter cannot happen: letters are counted
-  // at their first byte and the loop ends before the next one starts.
+  // Letters are counted at their first byte, so the loop can stop right
+  // after the first byte of the 60th: that byte alone goes.
   while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0xC0) out.pop_back();
+  while (!out.empty() && out.back() == '-') out.pop_back();
   return out.empty() ? "arbre" : out;
 }
 

@@ -150,6 +150,10 @@ TEST(PageAnalysis, FileNamesComeFromTheSentence) {
   check.feed("\n");
   EXPECT_TRUE(check.still_valid()) << name;
   EXPECT_LE(name.size(), 60u * 2 + 30u);
+  // Cut after a dash, it does not end with one.
+  std::string after_dash = "a";
+  for (int i = 0; i < 70; ++i) after_dash += " à";
+  EXPECT_NE(page_file_name(after_dash).back(), '-') << page_file_name(after_dash);
 }
 
 TEST(PageSvg, TheTitleIsEscapedAndTheSizeIsInEmWhenAsked) {
