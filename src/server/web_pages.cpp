@@ -9,132 +9,201 @@ const char* const analysis_page_html = R"page(<!DOCTYPE html>
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>ZORVALEN: anàlisi d'una frase</title>
 <style>
-:root { color-scheme: light; --blau: #0000aa; --groc: #ffff55; }
+:root { color-scheme: light; --blau: #0000aa; --groc: #ffff55; --fons: #f4f4f8; --text: #111;
+        --caixa: #fff; --suau: #444; --vora: #889; --vermell: #b00000; --focus: #c05000; }
 * { box-sizing: border-box; }
-body { margin: 0; font-family: system-ui, sans-serif; background: #f4f4f8; color: #111;
-       font-size: clamp(15px, 1.1vw + 0.6em, 26px); }
-header { background: var(--blau); color: var(--groc); padding: 0.6em 1em; }
+body { margin: 0; font-family: system-ui, sans-serif; background: var(--fons); color: var(--text);
+       font-size: clamp(16px, 0.9vw + 0.5em, 24px); line-height: 1.35; }
+header { background: var(--blau); color: var(--groc); padding: 0.3em 1em; display: flex;
+         flex-wrap: wrap; align-items: baseline; gap: 0 1em; }
 header h1 { margin: 0; font-size: 1.3em; font-family: monospace; letter-spacing: 0.1em; }
+header p { margin: 0; color: #fff; }
 header a { color: #fff; }
-main { max-width: 70em; margin: 0 auto; padding: 1em; }
-form { display: flex; flex-wrap: wrap; gap: 0.5em; }
-#frase { flex: 1 1 18em; font: inherit; padding: 0.4em; border: 2px solid var(--blau); }
-button, .boto { font: inherit; padding: 0.4em 0.9em; background: var(--blau); color: #fff; border: 0;
-                cursor: pointer; text-decoration: none; display: inline-block; }
-button:disabled { opacity: 0.5; }
-section { background: #fff; margin: 1em 0; padding: 0.8em 1em; border-left: 4px solid var(--blau); }
-section h2 { margin: 0 0 0.5em; font-size: 1em; }
-#paraules { list-style: none; padding: 0; margin: 0; display: flex; flex-wrap: wrap; gap: 0.4em; }
-#paraules li { border: 1px solid #ccd; padding: 0.2em 0.5em; }
-#paraules .classe { display: block; font-size: 0.75em; color: #555; }
-#paraules .desconeguda { color: #a00; }
-#arbre svg { width: 100%; height: auto; display: block; background: #000; }
-#claudators { white-space: pre-wrap; word-break: break-word; font-family: monospace; margin: 0 0 0.5em; }
-#lectures pre { white-space: pre-wrap; font-family: monospace; }
-.avis { color: #a00; font-weight: bold; }
+main { max-width: 110em; margin: 0 auto; padding: 0.5em 1em; }
+form { display: flex; flex-wrap: wrap; gap: 0.5em; align-items: center; }
+#frase { flex: 1 1 18em; font: inherit; padding: 0.3em; border: 2px solid var(--blau); min-height: 2.2em;
+         resize: vertical; background: var(--caixa); color: var(--text); }
+button, .boto { font: inherit; padding: 0.25em 0.8em; background: var(--blau); color: #fff;
+                border: 2px solid var(--blau); cursor: pointer; text-decoration: none; display: inline-block; }
+button[aria-pressed="true"] { background: #fff; color: var(--blau); }
+button:disabled { background: #555; border-color: #555; }
+:focus-visible { outline: 3px solid var(--focus); outline-offset: 2px; box-shadow: 0 0 0 5px #fff; }
+section { background: var(--caixa); margin: 0.5em 0; padding: 0.4em 0.8em; border-left: 4px solid var(--blau); }
+section h2 { margin: 0 0 0.3em; font-size: 1.25em; }
+h3 { margin: 0.5em 0 0.2em; font-size: 1.1em; }
+#paraules { list-style: none; padding: 0; margin: 0; display: flex; flex-wrap: wrap; gap: 0.3em; }
+#paraules li { border: 1px solid var(--vora); padding: 0.1em 0.4em; }
+#paraules .mot { font-weight: bold; }
+#paraules .etiqueta { font-family: monospace; }
+#paraules .classes { display: block; font-size: 0.85em; color: var(--suau); }
+#paraules .desconeguda, #paraules .desconeguda .mot { color: var(--vermell); border-color: var(--vermell); }
+#paraules .pista { display: block; font-size: 0.85em; color: var(--text); max-width: 22em; }
+.caixa-arbre { overflow-x: auto; overflow-y: hidden; max-width: 100%; background: #000; padding: 0.2em; }
+.caixa-arbre svg { display: block; margin: 0 auto; max-width: none; }
+.eines { display: flex; flex-wrap: wrap; gap: 0.4em; margin-bottom: 0.3em; align-items: center; }
+.zoom { display: inline-flex; gap: 0.2em; }
+#claudators { white-space: pre-wrap; word-break: break-word; font-family: monospace; margin: 0 0 0.3em; }
+.avis { color: var(--vermell); font-weight: bold; }
+.no-mostra { color: var(--vermell); font-weight: bold; margin: 0.2em 0; }
+.nota { margin: 0.2em 0; }
+#estat { min-height: 1.4em; margin: 0.3em 0; font-weight: bold; }
+#estat.ocupat::before { content: ""; display: inline-block; width: 0.8em; height: 0.8em; margin-right: 0.4em;
+  border: 3px solid var(--blau); border-top-color: transparent; border-radius: 50%; animation: gira 0.8s linear infinite; }
+@keyframes gira { to { transform: rotate(360deg); } }
+@media (prefers-reduced-motion: reduce) { #estat.ocupat::before { animation: none; } }
+@media (min-width: 1100px) {
+  .resultat { display: grid; grid-template-columns: minmax(0, 3fr) minmax(14em, 1fr); gap: 0 1em; align-items: start; }
+  #sec-arbre { grid-column: 1; grid-row: 1 / span 2; }
+  #sec-paraules { grid-column: 2; grid-row: 1; }
+  #sec-claudators { grid-column: 2; grid-row: 2; }
+  #sec-lectures { grid-column: 1 / span 2; }
+}
+.tema-clar { --fons: #fff; --caixa: #fff; }
+.tema-clar .caixa-arbre { background: #fff; border: 1px solid var(--vora); }
+/*TEMA-CLAR*/
+@media print {
+  header, form, .eines, #copia, #estat, .mostra, #tema { display: none !important; }
+  body { font-size: 12pt; background: #fff; }
+  section { border: 0; padding: 0; break-inside: avoid; }
+  .caixa-arbre { overflow: visible; background: #fff; }
+  .caixa-arbre svg { width: 100% !important; height: auto !important; }
+}
 [hidden] { display: none !important; }
 </style>
 </head>
 <body>
-<header><h1>──── ZORVALEN ────</h1>
+<header><h1 aria-label="ZORVALEN">──── ZORVALEN ────</h1>
 <p>Anàlisi morfològica i sintàctica de frases en català. <a href="/pantalla">El programa sencer</a></p></header>
 <main>
-<form id="formulari">
-<label for="frase" hidden>Frase</label>
-<input id="frase" name="frase" value="el meu avi agafa el seu abric" autocomplete="off" spellcheck="false">
-<button type="submit">Analitza</button>
+<form id="formulari" method="get" action="/">
+<label for="frase">Frase o text</label>
+<input id="frase" name="frase" value="el meu avi agafa el seu abric" autocomplete="off" spellcheck="false"
+       placeholder="Escriviu una frase: El gat dorm.">
+<button type="submit" id="analitza">Analitza</button>
+<button type="button" id="tema" aria-pressed="false" hidden>Tema clar</button>
 </form>
 <p id="error" class="avis" role="alert" hidden></p>
-<section id="sec-paraules" hidden><h2>Paraules i classes</h2><ul id="paraules"></ul>
-<p id="no-reconeguda" class="avis" hidden>&gt;&gt; FRASE NO RECONEGUDA &lt;&lt;</p></section>
-<section id="sec-arbre" hidden><h2>Arbre</h2><div id="arbre"></div>
-<p><a id="baixa" class="boto" download="arbre.svg" href="#">Baixa l'SVG</a></p></section>
-<section id="sec-claudators" hidden><h2>Claudàtors etiquetats</h2><pre id="claudators"></pre>
-<button type="button" id="copia">Copia</button> <span id="copiat" hidden>Copiat.</span></section>
-<section id="sec-lectures" hidden><h2>Altres lectures</h2>
-<button type="button" id="mostra-lectures">Mostra les altres lectures</button><div id="lectures"></div></section>
+<p id="estat" role="status" aria-live="polite"></p>
+<div id="resultat"><!--RESULTAT--></div>
 </main>
 <script>
 "use strict";
 const $ = (id) => document.getElementById(id);
-let fraseActual = "";
-
-async function demana(camps) {
-  const r = await fetch("/api/analyse", {method: "POST", headers: {"Content-Type": "application/json"},
-                                         body: JSON.stringify(camps)});
-  const text = await r.text();
-  if (!r.ok) {
-    let missatge = "Error " + r.status;
-    try { missatge = JSON.parse(text).error || missatge; } catch (e) {}
-    throw new Error(missatge);
-  }
-  return text;
-}
+const EXEMPLE = "el meu avi agafa el seu abric";
+let zoom = "ajusta", escala = 1, peticio = 0;
 
 function mostraError(missatge) {
   $("error").textContent = missatge;
   $("error").hidden = !missatge;
 }
 
-// The server's picture is fixed in size; a viewBox lets it follow the page's width.
-function ajustaSvg(contenidor) {
-  const svg = contenidor.querySelector("svg");
-  if (!svg) return;
-  if (!svg.getAttribute("viewBox") && svg.getAttribute("width") && svg.getAttribute("height"))
-    svg.setAttribute("viewBox", "0 0 " + parseFloat(svg.getAttribute("width")) + " " +
-                     parseFloat(svg.getAttribute("height")));
-  svg.removeAttribute("width");
-  svg.removeAttribute("height");
-  svg.setAttribute("role", "img");
-  svg.setAttribute("aria-label", "Arbre sintàctic de la frase");
+function adreca(params) {
+  return "/?" + new URLSearchParams(params).toString();
 }
 
-async function analitza(frase) {
-  mostraError("");
-  fraseActual = frase;
-  for (const id of ["sec-paraules", "sec-arbre", "sec-claudators", "sec-lectures"]) $(id).hidden = true;
-  $("lectures").textContent = "";
-  let resultat;
-  try {
-    resultat = JSON.parse(await demana({frase: frase, format: "json"}));
-  } catch (e) { return mostraError(e.message); }
-  const llista = $("paraules");
-  llista.textContent = "";
-  for (const w of resultat.words) {
-    const li = document.createElement("li");
-    const p = document.createElement("span");
-    p.className = "paraula";
-    p.textContent = w.word;
-    const c = document.createElement("span");
-    c.className = "classe" + (w.class ? "" : " desconeguda");
-    c.textContent = w.class || "desconeguda";
-    li.append(p, c);
-    llista.append(li);
+// The letters of a tree are 15 of its units high: its scale gives their size.
+function midaText() { return parseFloat(getComputedStyle(document.body).fontSize); }
+function midaTitol() {
+  const h = document.querySelector("section h2");
+  return h ? parseFloat(getComputedStyle(h).fontSize) : midaText() * 1.25;
+}
+
+function ajustaArbres() {
+  const text = midaText(), titol = midaTitol();
+  const caixes = document.querySelectorAll(".caixa-arbre");
+  caixes.forEach((caixa, i) => {
+    const svg = caixa.querySelector("svg");
+    if (!svg) return;
+    const vb = svg.viewBox.baseVal;
+    let s;
+    if (zoom === "ajusta") {
+      const ample = caixa.clientWidth - 8;
+      // The main tree also fits the window's height left under the top of its box.
+      const alt = i === 0 ? Math.max(innerHeight - (caixa.getBoundingClientRect().top + scrollY) - 16,
+                                     innerHeight * 0.4)
+                          : Infinity;
+      s = Math.min(ample / vb.width, alt / vb.height);
+      s = Math.min(Math.max(s, text / 15), titol / 15);
+      if (i === 0) escala = s;
+    } else {
+      s = escala;
+    }
+    svg.setAttribute("width", (vb.width * s).toFixed(1));
+    svg.setAttribute("height", (vb.height * s).toFixed(1));
+    svg.dataset.lletra = (15 * s).toFixed(2);
+  });
+  document.querySelectorAll("[data-zoom]").forEach((b) => {
+    b.setAttribute("aria-pressed", String(b.dataset.zoom === "ajusta" && zoom === "ajusta"));
+  });
+}
+
+function triaZoom(quin) {
+  const text = midaText();
+  if (quin === "ajusta") zoom = "ajusta";
+  else {
+    zoom = "fix";
+    if (quin === "mes") escala = Math.min(escala * 1.25, 12);
+    else if (quin === "menys") escala = Math.max(escala / 1.25, 0.3);
+    else escala = text / 15;
   }
-  $("no-reconeguda").hidden = resultat.recognised;
-  $("sec-paraules").hidden = false;
-  if (!resultat.recognised) return;
-  try {
-    const claudators = (await demana({frase: frase, format: "brackets"})).trimEnd().split("\n");
-    $("claudators").textContent = claudators[claudators.length - 1];
-    $("sec-claudators").hidden = false;
-  } catch (e) { mostraError(e.message); }
-  try {
-    const svg = await demana({frase: frase, format: "svg"});
-    $("arbre").innerHTML = svg.slice(svg.indexOf("<svg"));
-    ajustaSvg($("arbre"));
-    $("baixa").href = "/api/analyse?format=svg&frase=" + encodeURIComponent(frase);
-    $("sec-arbre").hidden = false;
-  } catch (e) { mostraError("No s'ha pogut dibuixar l'arbre: " + e.message); }
-  $("sec-lectures").hidden = false;
+  ajustaArbres();
 }
 
-$("formulari").addEventListener("submit", (e) => {
-  e.preventDefault();
-  analitza($("frase").value);
-});
+function nomFitxer() {
+  const d = $("resultat-dades");
+  return d ? d.dataset.fitxer : "arbre";
+}
 
-$("copia").addEventListener("click", async () => {
+function adrecaSvg() {
+  const a = $("baixa-svg");
+  if (!a) return "";
+  const u = new URL(a.href, location.href);
+  if (document.documentElement.classList.contains("tema-clar")) u.searchParams.set("tema", "clar");
+  else u.searchParams.delete("tema");
+  return u.pathname + u.search;
+}
+
+async function baixaPng() {
+  try {
+    const r = await fetch(adrecaSvg());
+    if (!r.ok) throw new Error("el servidor ha respost " + r.status);
+    const svg = await r.text();
+    const url = URL.createObjectURL(new Blob([svg], {type: "image/svg+xml"}));
+    const img = new Image();
+    await new Promise((fet, falla) => { img.onload = fet; img.onerror = () => falla(new Error("imatge")); img.src = url; });
+    const c = document.createElement("canvas");
+    c.width = img.naturalWidth * 2; c.height = img.naturalHeight * 2;
+    const g = c.getContext("2d");
+    g.scale(2, 2);
+    g.drawImage(img, 0, 0);
+    URL.revokeObjectURL(url);
+    const png = await new Promise((fet) => c.toBlob(fet, "image/png"));
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(png);
+    a.download = nomFitxer() + ".png";
+    document.body.append(a);
+    a.click();
+    a.remove();
+    $("estat").textContent = "S'ha baixat " + a.download + ".";
+  } catch (e) {
+    mostraError("No s'ha pogut fer el PNG: " + e.message);
+  }
+}
+
+// The result, written by the server, given its controls.
+function preparaResultat() {
+  const d = $("resultat-dades");
+  document.querySelectorAll(".zoom, #baixa-png, #copia").forEach((e) => { e.hidden = false; });
+  document.querySelectorAll("[data-zoom]").forEach((b) => b.addEventListener("click", () => triaZoom(b.dataset.zoom)));
+  if ($("baixa-png")) $("baixa-png").addEventListener("click", baixaPng);
+  if ($("baixa-svg")) $("baixa-svg").addEventListener("click", () => { $("baixa-svg").href = adrecaSvg(); });
+  if ($("copia")) $("copia").addEventListener("click", copia);
+  $("estat").classList.remove("ocupat");
+  $("estat").textContent = d ? d.dataset.resum : "";
+  ajustaArbres();
+}
+
+async function copia() {
   const text = $("claudators").textContent;
   try {
     await navigator.clipboard.writeText(text);
@@ -146,24 +215,109 @@ $("copia").addEventListener("click", async () => {
     getSelection().addRange(r);
     document.execCommand("copy");
   }
-  $("copiat").hidden = false;
-  setTimeout(() => { $("copiat").hidden = true; }, 1500);
-});
+  $("copiat").textContent = "Copiat.";
+  setTimeout(() => { $("copiat").textContent = ""; }, 3000);
+}
 
-$("mostra-lectures").addEventListener("click", async () => {
-  const caixa = $("lectures");
-  caixa.textContent = "";
+function paramsDe(url) {
+  const q = new URL(url, location.href).searchParams;
+  const p = {frase: q.get("frase") || ""};
+  if (q.get("n")) p.n = q.get("n");
+  p.lectura = q.get("lectura") || "1";
+  return p;
+}
+
+async function analitza(params, historia) {
+  const numero = ++peticio;
+  mostraError("");
+  $("analitza").disabled = true;
+  $("resultat").setAttribute("aria-busy", "true");
+  $("estat").classList.add("ocupat");
+  $("estat").textContent = "S'està analitzant…";
+  let html = null;
   try {
-    const text = await demana({frase: fraseActual, format: "brackets", all: 10});
-    const pre = document.createElement("pre");
-    pre.textContent = text;
-    caixa.append(pre);
+    const r = await fetch("/api/pagina/html?" + new URLSearchParams(params).toString(), {cache: "no-store"});
+    const text = await r.text();
+    if (numero !== peticio) return;
+    if (!r.ok) {
+      let missatge = "El servidor ha respost amb l'error " + r.status + ".";
+      try { missatge = JSON.parse(text).error || missatge; } catch (e) {}
+      throw new Error(missatge);
+    }
+    html = text;
   } catch (e) {
-    caixa.textContent = "No hi ha altres lectures: " + e.message;
+    if (numero !== peticio) return;
+    const missatge = e instanceof TypeError
+        ? "No s'ha pogut parlar amb el servidor: potser s'ha aturat (zorvalen serve)."
+        : e.message;
+    mostraError(missatge);
+    $("estat").classList.remove("ocupat");
+    $("estat").textContent = "";
+  } finally {
+    if (numero === peticio) {
+      $("analitza").disabled = false;
+      $("resultat").removeAttribute("aria-busy");
+    }
   }
+  if (html === null) return;
+  $("resultat").innerHTML = html;
+  if (historia === "push") history.pushState(params, "", adreca(params));
+  else if (historia === "replace") history.replaceState(params, "", adreca(params));
+  preparaResultat();
+}
+
+$("formulari").addEventListener("submit", (e) => {
+  e.preventDefault();
+  analitza({frase: $("frase").value, lectura: "1"}, "push");
 });
 
-analitza($("frase").value);
+// The links of a result (other sentences, other readings) are addresses of the page.
+$("resultat").addEventListener("click", (e) => {
+  const a = e.target.closest("a");
+  if (!a || e.ctrlKey || e.metaKey || e.shiftKey || e.button !== 0) return;
+  const u = new URL(a.href, location.href);
+  if (u.origin !== location.origin || u.pathname !== "/") return;
+  e.preventDefault();
+  const p = paramsDe(u.href);
+  $("frase").value = p.frase;
+  analitza(p, "push");
+  $("frase").scrollIntoView({block: "nearest"});
+});
+
+addEventListener("popstate", () => {
+  const p = paramsDe(location.href);
+  if (!p.frase) p.frase = EXEMPLE;
+  $("frase").value = p.frase;
+  analitza(p, null);
+});
+
+let espera = 0;
+addEventListener("resize", () => {
+  clearTimeout(espera);
+  espera = setTimeout(() => { if (zoom === "ajusta") ajustaArbres(); }, 100);
+});
+
+function posaTema(clar) {
+  document.documentElement.classList.toggle("tema-clar", clar);
+  $("tema").setAttribute("aria-pressed", String(clar));
+  try { localStorage.setItem("zorvalen-tema", clar ? "clar" : "fosc"); } catch (e) {}
+}
+$("tema").hidden = false;
+$("tema").addEventListener("click", () => posaTema(!document.documentElement.classList.contains("tema-clar")));
+try { if (localStorage.getItem("zorvalen-tema") === "clar") posaTema(true); } catch (e) {}
+
+(function comenca() {
+  const p = paramsDe(location.href);
+  if ($("resultat-dades") || $("error").textContent) {
+    // The server wrote the result of this address into the page.
+    history.replaceState(p, "", location.href);
+    preparaResultat();
+  } else if (p.frase) {
+    analitza(p, "replace");
+  } else {
+    analitza({frase: $("frase").value, lectura: "1"}, "replace");
+  }
+})();
 </script>
 </body>
 </html>
@@ -186,7 +340,8 @@ body { display: flex; flex-direction: column; align-items: center; justify-conte
 .fila { display: block; height: 1.15em; }
 /* One character's advance, so that the frame's lines join; a glyph that the
    font lacks and another font draws keeps the cell's width all the same. */
-.c { display: inline-block; width: 1ch; text-align: center; overflow: hidden; vertical-align: top; }
+.c { display: inline-block; width: 1ch; text-align: center; overflow-x: clip; overflow-y: visible;
+      vertical-align: top; }
 .f0{color:#000}.f1{color:#0000aa}.f2{color:#00aa00}.f3{color:#00aaaa}.f4{color:#aa0000}.f5{color:#aa00aa}
 .f6{color:#aa5500}.f7{color:#aaaaaa}.f8{color:#555555}.f9{color:#5555ff}.f10{color:#55ff55}.f11{color:#55ffff}
 .f12{color:#ff5555}.f13{color:#ff55ff}.f14{color:#ffff55}.f15{color:#ffffff}
@@ -199,13 +354,30 @@ body { display: flex; flex-direction: column; align-items: center; justify-conte
 #avis:empty { display: none; }
 a, button { color: #ffff55; font: inherit; }
 button { background: #0000aa; border: 0; padding: 0.3em 0.8em; cursor: pointer; }
-p.peu { margin: 0; font-size: 0.8em; color: #999; }
+p.peu { margin: 0; padding: 0 1em; font-size: 0.8em; color: #bbb; max-width: 60em; text-align: center; }
+kbd { font-family: inherit; border: 1px solid #888; padding: 0 0.2em; }
+a:focus-visible, button:focus-visible { outline: 3px solid #ffff55; outline-offset: 2px; }
+/* The phone's keyboard box: focusable and typed into, but not seen. */
+#teclat { position: fixed; left: 0; bottom: 0; width: 1px; height: 1px; opacity: 0; border: 0;
+          padding: 0; resize: none; font-size: 16px; }
+/* A phone held sideways: the screen as wide as the window, scrolled down. */
+@media (orientation: landscape) and (max-height: 500px) {
+  body { justify-content: flex-start; height: auto; }
+  #pantalla { font-size: calc(97vw / 48.5); }
+}
 </style>
 </head>
 <body>
-<div id="pantalla" tabindex="0" role="document" aria-label="Pantalla de ZORVALEN, 80 per 25"></div>
+<div id="pantalla" tabindex="0" role="document" aria-label="Pantalla de ZORVALEN, 80 per 25"
+     aria-describedby="ajuda"></div>
+<textarea id="teclat" aria-label="Teclat del programa" autocomplete="off" autocapitalize="off"
+          spellcheck="false" rows="1"></textarea>
 <div id="avis" role="status"></div>
-<p class="peu">Cliqueu a la pantalla i feu servir el teclat com en el programa. <a href="/">Anàlisi d'una frase</a></p>
+<p class="peu" id="ajuda">Cliqueu a la pantalla i feu servir el teclat com en el programa (Tab i
+Maj+Tab també són del programa); <kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>Q</kbd> torna el teclat a la pàgina.
+En un mòbil: <button type="button" id="obre-teclat">Teclat</button>
+<a id="baixa-lexic" href="#" download="analisis.len" hidden>Baixa el lèxic de la sessió (el que ha gravat)</a>
+<a href="/">Anàlisi d'una frase</a></p>
 <script>
 "use strict";
 const pantalla = document.getElementById("pantalla");
@@ -252,6 +424,7 @@ function dibuixa(p) {
 
 function acabada(text) {
   sessio = null;
+  try { sessionStorage.removeItem("zorvalen-sessio"); } catch (e) {}
   pantalla.dataset.acabada = "1";
   avis.textContent = text + " ";
   const b = document.createElement("button");
@@ -294,10 +467,20 @@ async function envia() {
 
 const NOMES_MODIFICADORS = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock",
                                     "NumLock", "ScrollLock", "OS", "Dead", "Unidentified", "Process"]);
+// The keys are the program's while the focus is on the screen (or on nothing,
+// or on the phone's keyboard box); Ctrl-Alt-Q gives the focus back to the
+// page, whose controls then take Tab and the other keys as pages do.
+const teclat = document.getElementById("teclat");
+const delPrograma = () => [pantalla, teclat, document.body, null].includes(document.activeElement);
 document.addEventListener("keydown", (e) => {
-  if (!sessio || e.isComposing || NOMES_MODIFICADORS.has(e.key) || e.metaKey) return;
+  if (!sessio || !delPrograma() || e.isComposing || NOMES_MODIFICADORS.has(e.key) || e.metaKey) return;
   const altgr = e.getModifierState && e.getModifierState("AltGraph");
   const ctrl = e.ctrlKey && !altgr, alt = e.altKey && !altgr;
+  if (ctrl && alt && (e.key === "q" || e.key === "Q")) {
+    e.preventDefault();
+    document.getElementById("obre-teclat").focus();
+    return;
+  }
   // Ctrl-C with cells selected copies them; Ctrl-V pastes (the paste event below).
   if (ctrl && !alt && (e.key === "c" || e.key === "C") && String(getSelection()).length > 0) return;
   if (ctrl && !alt && (e.key === "v" || e.key === "V")) return;
@@ -305,18 +488,56 @@ document.addEventListener("keydown", (e) => {
   cua.push({key: e.key, shift: e.shiftKey, ctrl: ctrl, alt: alt});
   envia();
 });
-document.addEventListener("paste", (e) => {
+// A phone's on-screen keyboard gives no key names (its keydown is
+// "Unidentified"): what it types into the box is sent as typed keys.
+teclat.addEventListener("input", () => {
+  const text = teclat.value;
+  teclat.value = "";
   if (!sessio) return;
+  for (const ch of text.replace(/\r/g, "")) cua.push({key: ch === "\n" ? "Enter" : ch});
+  envia();
+});
+document.getElementById("obre-teclat").addEventListener("click", () => teclat.focus());
+pantalla.addEventListener("click", () => {
+  if (matchMedia("(pointer: coarse)").matches) teclat.focus();
+});
+document.addEventListener("paste", (e) => {
+  if (!sessio || !delPrograma()) return;
   e.preventDefault();
   for (const ch of (e.clipboardData.getData("text") || "").replace(/\r/g, ""))
     cua.push({key: ch === "\n" ? "Enter" : ch});
   envia();
 });
+// A page that goes may be reloading (or coming back with Back): its session
+// waits a little for it, known to the tab by its id.
 window.addEventListener("pagehide", () => {
-  if (sessio) navigator.sendBeacon("/api/pantalla/" + sessio + "/tancar");
+  if (!sessio) return;
+  try { sessionStorage.setItem("zorvalen-sessio", sessio); } catch (e) {}
+  navigator.sendBeacon("/api/pantalla/" + sessio + "/tancar?aviat=1");
 });
 
+// The session this tab had before a reload, when it is still there.
+async function sessioAnterior() {
+  let id = null;
+  try { id = sessionStorage.getItem("zorvalen-sessio"); } catch (e) {}
+  if (!id || !/^[0-9a-f]{32}$/.test(id)) return false;
+  try {
+    const r = await fetch("/api/pantalla/" + id + "/pantalla?versio=0", {cache: "no-store"});
+    if (!r.ok) return false;
+    const p = await r.json();
+    if (p.acabada) return false;
+    sessio = id;
+    versio = p.versio;
+    dibuixa(p);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
 (async function comenca() {
+  if (await sessioAnterior()) return comencada();
+  try { sessionStorage.removeItem("zorvalen-sessio"); } catch (e) {}
   let r;
   try {
     r = await fetch("/api/pantalla", {method: "POST"});
@@ -329,10 +550,17 @@ window.addEventListener("pagehide", () => {
     return acabada(j.error || "No s'ha pogut començar la sessió.");
   }
   sessio = j.sessio;
+  comencada();
+})();
+
+function comencada() {
   pantalla.dataset.sessio = sessio;
+  const lexic = document.getElementById("baixa-lexic");
+  lexic.href = "/api/pantalla/" + sessio + "/analisis.len";
+  lexic.hidden = false;
   pantalla.focus();
   segueix();
-})();
+}
 </script>
 </body>
 </html>

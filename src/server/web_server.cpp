@@ -12,6 +12,7 @@
 
 #include "base/utf8_check.h"
 #include "server/analyse_api.h"
+#include "server/page_routes.h"
 #include "server/web_headers.h"
 #include "server/web_pages.h"
 #include "server/web_screen.h"
@@ -87,7 +88,12 @@ enum class route_id {
   close,
   close_beacon,
   screen,
-  keys
+  keys,
+  lexicon_file,
+  favicon,
+  page_json,
+  page_html,
+  page_svg
 };
 struct route {
   const char* pattern;
@@ -106,6 +112,13 @@ const route routes[] = {
     {"/api/pantalla/{id}/tancar", route_id::close_beacon, {"POST"}, false},
     {"/api/pantalla/{id}/pantalla", route_id::screen, {"GET"}, false},
     {"/api/pantalla/{id}/tecles", route_id::keys, {"POST"}, true},
+    {"/api/pantalla/{id}/analisis.len", route_id::lexicon_file, {"GET"}, false},
+    // The page's own: its icon, and its result as JSON, HTML and SVG (page_routes.h).
+    {"/favicon.ico", route_id::favicon, {"GET"}, false},
+    {"/favicon.svg", route_id::favicon, {"GET"}, false},
+    {"/api/pagina", route_id::page_json, {"GET", "POST"}, true},
+    {"/api/pagina/html", route_id::page_html, {"GET"}, false},
+    {"/api/pagina/svg", route_id::page_svg, {"GET"}, false},
 };
 
 bool matches(std::string_view pattern, std::string_view path, std::string& id) {
@@ -334,14 +347,11 @@ void web_server::handle(http_request& request, http_reply reply) {
       return reply.send(error_answer(400, "el nom d'un paràmetre no és UTF-8 vàlid"));
 
   const auto page = [&](const char* html) {
-    static const std::string analysis_policy = page_security_policy(analysis_page_html);
     static const std::string screen_policy = page_security_policy(screen_page_html);
     reply.send({200,
                 "text/html; charset=utf-8",
                 html,
-                {{"Cache-Control", "no-cache"},
-                 {"Content-Security-Policy",
-                  html == analysis_page_html ? analysis_policy : screen_policy}}});
+                {{"Cache-Control", "no-cache"}, {"Content-Security-Policy", screen_policy}}});
   };
   // Work that may take a while goes to the workers; when too much waits
   // already, the client is told to come back.
@@ -358,7 +368,29 @@ void web_server::handle(http_request& request, http_reply reply) {
 
   switch (r->id) {
     case route_id::analysis_page:
-      return page(analysis_page_html);
+      if (!analysis_page_analyses(query)) return reply.send(analysis_page_answer(lex_.words(), query));
+      return on_worker([this, query] { return analysis_page_answer(lex_.words(), query); });
+    case route_id::lexicon_file:
+      return on_worker([this, id] {
+        const auto bytes = sessions_.lexicon_bytes(id);
+        if (!bytes) return error_answer(404, gone_session);
+        return http_response{200,
+                             "application/octet-stream",
+                             *bytes,
+                             {{"Content-Disposition", "attachment; filename=\"analisis.len\""},
+                              {"Cache-Control", "no-store"}}};
+      });
+    case route_id::favicon:
+      return reply.send(favicon_answer());
+    case route_id::page_json:
+      if (request.method == "POST")
+        return on_worker(
+            [this, body = std::move(request.body)] { return page_json_answer(lex_.words(), body); });
+      return on_worker([this, query] { return page_json_answer(lex_.words(), query); });
+    case route_id::page_html:
+      return on_worker([this, query] { return page_html_answer(lex_.words(), query); });
+    case route_id::page_svg:
+      return on_worker([this, query] { return page_svg_answer(lex_.words(), query); });
     case route_id::screen_page:
       return page(screen_page_html);
     case route_id::health:
@@ -407,6 +439,12 @@ void web_server::handle(http_request& request, http_reply reply) {
     case route_id::close:
     case route_id::close_beacon:
       if (!sessions_.is_open(id)) return reply.send(error_answer(404, gone_session));
+      // A page that goes may be reloading, or coming back: its session waits
+      // a little for it.
+      if (r->id == route_id::close_beacon && query.count("aviat") > 0) {
+        sessions_.leave_soon(id);
+        return reply.send(json_answer(202, {{"tancada", false}}));
+      }
       return on_worker([this, id] {
         sessions_.close(id);
         return json_answer(200, {{"tancada", true}});

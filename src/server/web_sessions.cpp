@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "server/marked_folder.h"
@@ -36,6 +37,7 @@ struct session_pool::session {
   std::vector<watcher> watchers;
   uint64_t watches_made = 0;
   clock_type::time_point last_key, last_look;
+  std::optional<clock_type::time_point> leave_by;  // its page went: then it ends
   bool stopping = false;
 
   std::mutex write_mutex;  // one request's keys go out together; guards fd's closing
@@ -195,6 +197,26 @@ std::shared_ptr<session_pool::session> session_pool::find(const std::string& id)
   return found == sessions_.end() ? nullptr : found->second;
 }
 
+std::optional<std::string> session_pool::lexicon_bytes(const std::string& id) {
+  const auto s = find(id);
+  if (!s) return std::nullopt;
+  fs::path file;
+  {
+    // The folder goes only after `closed` is set, under this lock.
+    std::lock_guard lock(s->write_mutex);
+    if (s->closed || !s->folder) return std::nullopt;
+    file = s->folder->path() / "analisis.len";
+  }
+  // The program saves through a new file put in place whole, so the file
+  // read is always one saved state or the other; a folder removed since
+  // gives no file.
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
 bool session_pool::send(const std::string& id, const std::vector<uint8_t>& codes) {
   const auto s = find(id);
   if (!s) return false;
@@ -213,6 +235,7 @@ std::optional<session_view> session_pool::view(const std::string& id, uint64_t s
   if (!s) return std::nullopt;
   std::unique_lock lock(s->mutex);
   s->last_look = clock_type::now();
+  s->leave_by.reset();
   s->changed.wait_for(lock, wait,
                       [&] { return s->view.version > seen || s->view.ended || s->stopping; });
   s->last_look = clock_type::now();
@@ -225,6 +248,7 @@ session_pool::watch_result session_pool::watch(const std::string& id, uint64_t s
   if (!s) return {};
   std::lock_guard lock(s->mutex);
   s->last_look = clock_type::now();
+  s->leave_by.reset();
   if (s->view.version > seen || s->view.ended || s->stopping) return {true, s->view, 0};
   const uint64_t token = ++s->watches_made;
   s->watchers.push_back({token, seen, std::move(changed)});
@@ -238,6 +262,14 @@ std::optional<session_view> session_pool::stop_watching(const std::string& id, u
   std::erase_if(s->watchers, [&](const session::watcher& w) { return w.token == token; });
   s->last_look = clock_type::now();
   return s->view;
+}
+
+bool session_pool::leave_soon(const std::string& id) {
+  const auto s = find(id);
+  if (!s) return false;
+  std::lock_guard lock(s->mutex);
+  s->leave_by = clock_type::now() + settings_.page_leaving;
+  return true;
 }
 
 bool session_pool::is_open(const std::string& id) const {
@@ -306,7 +338,8 @@ void session_pool::reap_loop() {
       {
         std::lock_guard view_lock(it->second->mutex);
         over = it->second->view.ended || now - it->second->last_key > settings_.idle_limit ||
-               now - it->second->last_look > settings_.page_gone;
+               now - it->second->last_look > settings_.page_gone ||
+               (it->second->leave_by && now > *it->second->leave_by);
       }
       if (over) {
         done.push_back(it->second);

@@ -33,6 +33,7 @@ struct session_settings {
   int max_sessions = 8;
   std::chrono::seconds idle_limit{30 * 60};  // without a key
   std::chrono::seconds page_gone{90};        // without the page asking for the screen
+  std::chrono::seconds page_leaving{10};     // after its page went (leave_soon)
 };
 
 // What a page is shown of its session.
@@ -85,6 +86,16 @@ class session_pool {
   // nullopt when the session has gone. Once it returns, `changed` is not
   // called.
   std::optional<session_view> stop_watching(const std::string& id, uint64_t token);
+
+  // The session's lexicon file (analisis.len in its folder) as it is now:
+  // what its program last saved (Gravar), or the starter lexicon. Nothing
+  // when there is no such session or the file cannot be read.
+  std::optional<std::string> lexicon_bytes(const std::string& id);
+
+  // The page of the session is going (it may be reloading): the session
+  // ends after page_leaving unless a page asks for its screen before then
+  // (view, watch). False when there is no such session.
+  bool leave_soon(const std::string& id);
 
   // Whether there is a session of that id (that close() would end).
   bool is_open(const std::string& id) const;

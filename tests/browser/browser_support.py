@@ -104,7 +104,7 @@ class Server:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def browser(width=1280, height=900):
+def browser(width=1280, height=900, scripts=True):
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -119,6 +119,9 @@ def browser(width=1280, height=900):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
+    if not scripts:
+        options.add_experimental_option(
+            "prefs", {"profile.managed_default_content_settings.javascript": 2})
     driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
     driver.set_page_load_timeout(30)
     driver.zv_profile = profile

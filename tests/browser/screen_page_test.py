@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.error
 import urllib.request
 
 from browser_support import Server, browser, close_browser, eventually, need_browser, screenshot
@@ -57,7 +58,7 @@ def main(program, helper, source):
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
 
-    server = Server(program, source, ["--sessions", "1"])
+    server = Server(program, source, ["--sessions", "1", "--leaving-seconds", "5"])
     driver = browser(1280, 900)
     other = None
     try:
@@ -88,10 +89,57 @@ def main(program, helper, source):
                     "\n".join(r[0] for r in expected[0])))
             if number == 4:
                 assert "NUCL" in "".join(r[0] for r in expected[0])
-                screenshot(driver, "web-pantalla.png")
+                for width, height in ((360, 740), (1366, 768), (1920, 1080)):
+                    driver.set_window_size(width, height)
+                    screenshot(driver, "web-pantalla-%dx%d.png" % (width, height))
+                driver.set_window_size(1280, 900)
 
         # The cells are text: the page's own text holds the menu.
         assert "VOCABULARI" in driver.find_element(By.ID, "pantalla").text
+
+        # A reload keeps the session: the same id, the same screen, no other session.
+        def session_id():
+            return driver.execute_script(
+                "return document.getElementById('pantalla').dataset.sessio || null")
+        before = session_id()
+        last_screen = page_cells(driver)
+        driver.refresh()
+        assert eventually(lambda: session_id() == before and page_cells(driver) == last_screen), \
+            (before, session_id())
+        assert health(server)["sessions"] == 1, health(server)
+
+        # The session's lexicon file (the starter one until its program saves
+        # another) is the page's to download.
+        link = driver.find_element(By.ID, "baixa-lexic")
+        assert link.is_displayed() and link.get_attribute("download") == "analisis.len"
+        with open(os.path.join(source, "data", "analisis.len"), "rb") as f:
+            served = f.read()
+        with urllib.request.urlopen(link.get_attribute("href"), timeout=10) as answer:
+            disposition, body = answer.headers["Content-Disposition"], answer.read()
+        assert disposition == 'attachment; filename="analisis.len"' and body == served, disposition
+        try:
+            urllib.request.urlopen(server.url + "api/pantalla/" + "0" * 32 + "/analisis.len",
+                                   timeout=10)
+            raise AssertionError("a session that does not exist gave its lexicon")
+        except urllib.error.HTTPError as e:
+            assert e.code == 404, e.code
+
+        # Ctrl-Alt-Q gives the keys back to the page: then they are not sent.
+        def sent():
+            return int(driver.execute_script(
+                "return document.getElementById('pantalla').dataset.enviades || 0"))
+        before = sent()
+        ActionChains(driver).key_down(Keys.CONTROL).key_down(Keys.ALT).send_keys("q") \
+            .key_up(Keys.ALT).key_up(Keys.CONTROL).perform()
+        assert driver.execute_script("return document.activeElement.id") == "obre-teclat"
+        ActionChains(driver).send_keys("x").perform()
+        # A phone's keyboard types into the box, without key names: sent as typed keys.
+        driver.find_element(By.ID, "obre-teclat").click()
+        assert driver.execute_script("return document.activeElement.id") == "teclat"
+        driver.execute_script(
+            "const t = document.getElementById('teclat'); t.value = 'ab';"
+            "t.dispatchEvent(new InputEvent('input', {data: 'ab', inputType: 'insertText'}));")
+        assert eventually(lambda: sent() == before + 2), (sent(), before)
 
         # The limit is one session: a second page is told so, in Catalan.
         other = browser(1000, 700)

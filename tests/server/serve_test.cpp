@@ -379,6 +379,28 @@ TEST(ServeSessions, BeyondTheLimitThePageIsToldSoInCatalan) {
   EXPECT_EQ(again->status, 201);
 }
 
+// A page that goes as a reload does (tancar?aviat=1) keeps its session if
+// it asks for the screen again; one that never comes back ends after a while.
+TEST(ServeSessions, APageThatGoesIsWaitedForAWhile) {
+  served s({"--leaving-seconds", "2"});
+  session_page reloaded(s), gone(s);
+  const auto open_sessions = [&] {
+    const auto r = s.http().Get("/api/health");
+    return r ? json::parse(r->body)["sessions"].get<int>() : -1;
+  };
+  for (const session_page* page : {&reloaded, &gone}) {
+    const auto r = s.http().Post(("/api/pantalla/" + page->id() + "/tancar?aviat=1").c_str(), "",
+                                 "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 202);
+  }
+  ASSERT_TRUE(reloaded.screen_now());
+  EXPECT_EQ(open_sessions(), 2);
+  EXPECT_TRUE(eventually([&] { return open_sessions() == 1; }, std::chrono::seconds(60)));
+  EXPECT_TRUE(reloaded.screen_now());
+  EXPECT_FALSE(gone.screen_now());
+}
+
 TEST(ServeSessions, ASessionEndsAfterItsIdleTimeAndItsFolderGoes) {
   served s({"--idle-seconds", "1"});
   session_page page(s);
