@@ -106,7 +106,17 @@ class grammar_search_chart {
   std::vector<std::vector<std::vector<std::vector<end_set>>>> rest_;  // [rule][alt][item][start]
 };
 
-using node_continuation = function_ref<bool(grammar_node&&, std::size_t)>;
+using end_continuation = function_ref<bool(std::size_t)>;
+
+// What the walk has taken so far, in order: where a phrase starts, each
+// word, where a phrase ends. A complete parse's tree is built from it once.
+struct trail_step {
+  enum class kind : uint8_t { open, word, close };
+  kind what;
+  std::size_t rule = 0, alternative = 0;  // open
+  std::size_t word = 0;                   // word
+  std::string_view took, leaf_label;      // word
+};
 
 class grammar_search_walk {
  public:
@@ -115,34 +125,67 @@ class grammar_search_walk {
                       bool every_copy)
       : g_(g), chart_(chart), words_(words), columns_(columns), every_copy_(every_copy) {}
 
-  // The results of rule r from i that end in `targets`, in order.
-  bool rule(std::size_t r, std::size_t i, const end_set& targets, node_continuation k) {
+  // The results of rule r from i that end in `targets`, in order, each on
+  // top of the trail while its continuation runs.
+  bool rule(std::size_t r, std::size_t i, const end_set& targets, end_continuation k) {
     const grammar::rule_def& def = g_.rules[r];
     for (std::size_t a = 0; a < def.alternatives.size(); ++a) {
       if (!chart_.rest(r, a, 0, i).intersects(targets)) continue;
-      std::vector<grammar_node> children;
+      trail_.push_back({trail_step::kind::open, r, a, 0, {}, {}});
       const auto done = [&](std::size_t end) {
-        grammar_node node;
-        node.rule = r;
-        node.alternative = a;
-        node.name = def.alternatives[a].name;
-        node.label = def.label;
-        node.colour = def.colour;
-        node.children = children;
-        return k(std::move(node), end);
+        trail_.push_back({trail_step::kind::close, 0, 0, 0, {}, {}});
+        const bool stop = k(end);
+        trail_.pop_back();
+        return stop;
       };
-      if (items(r, a, 0, i, targets, children, done)) return true;
+      const bool stop = items(r, a, 0, i, targets, done);
+      trail_.pop_back();
+      if (stop) return true;
     }
     return false;
   }
 
+  // The tree of the trail, when it holds one whole parse.
+  grammar_tree tree() const {
+    std::size_t at = 0;
+    return grammar_tree{phrase(at)};
+  }
+
  private:
+  grammar_node phrase(std::size_t& at) const {
+    const trail_step& open = trail_[at++];
+    const grammar::rule_def& def = g_.rules[open.rule];
+    grammar_node node;
+    node.rule = open.rule;
+    node.alternative = open.alternative;
+    node.name = def.alternatives[open.alternative].name;
+    node.label = def.label;
+    node.colour = def.colour;
+    while (trail_[at].what != trail_step::kind::close) {
+      if (trail_[at].what == trail_step::kind::open) {
+        node.children.push_back(phrase(at));
+        continue;
+      }
+      const trail_step& w = trail_[at++];
+      grammar_node leaf;
+      leaf.is_word = true;
+      leaf.word = w.word;
+      leaf.text = words_[w.word];
+      leaf.column = w.word < columns_.size() ? columns_[w.word] : 0;
+      leaf.took = std::string(w.took);
+      leaf.leaf_label = std::string(w.leaf_label);
+      node.children.push_back(std::move(leaf));
+    }
+    ++at;
+    return node;
+  }
+
   bool items(std::size_t r, std::size_t a, std::size_t q, std::size_t j, const end_set& targets,
-             std::vector<grammar_node>& children, function_ref<bool(std::size_t)> done) {
+             end_continuation done) {
     const auto& list = g_.rules[r].alternatives[a].items;
     if (q == list.size()) return done(j);
     const grammar::item& it = list[q];
-    auto next = [&](std::size_t m) { return items(r, a, q + 1, m, targets, children, done); };
+    auto next = [&](std::size_t m) { return items(r, a, q + 1, m, targets, done); };
     auto goes_on = [&](std::size_t m) { return chart_.rest(r, a, q + 1, m).intersects(targets); };
     switch (it.what) {
       case grammar::item::kind::more:
@@ -153,16 +196,9 @@ class grammar_search_walk {
         for (const test_success& s : chart_.successes(it.test, j)) {
           const long copies = every_copy_ ? s.times : 1;
           for (long c = 0; c < copies; ++c) {
-            grammar_node leaf;
-            leaf.is_word = true;
-            leaf.word = j;
-            leaf.text = words_[j];
-            leaf.column = j < columns_.size() ? columns_[j] : 0;
-            leaf.took = std::string(s.took);
-            leaf.leaf_label = it.leaf_label;
-            children.push_back(std::move(leaf));
+            trail_.push_back({trail_step::kind::word, 0, 0, j, s.took, it.leaf_label});
             const bool stop = next(j + 1);
-            children.pop_back();
+            trail_.pop_back();
             if (stop) return true;
           }
         }
@@ -174,12 +210,7 @@ class grammar_search_walk {
         for (std::size_t m = j; m < chart_.positions(); ++m)
           if (can.test(m) && goes_on(m)) wanted.set(m);
         if (!wanted.any()) return false;
-        return rule(it.rule, j, wanted, [&](grammar_node&& node, std::size_t m) {
-          children.push_back(std::move(node));
-          const bool stop = next(m);
-          children.pop_back();
-          return stop;
-        });
+        return rule(it.rule, j, wanted, next);
       }
     }
     return false;
@@ -190,6 +221,7 @@ class grammar_search_walk {
   const std::vector<std::string>& words_;
   const std::vector<int>& columns_;
   bool every_copy_;
+  std::vector<trail_step> trail_;
 };
 
 bool walk_parses(const grammar& g, const lexicon& lex, const std::vector<std::string>& words,
@@ -197,9 +229,8 @@ bool walk_parses(const grammar& g, const lexicon& lex, const std::vector<std::st
                  const std::function<bool(grammar_tree&&)>& on_parse) {
   const grammar_search_chart chart(g, lex, words);
   grammar_search_walk walk(g, chart, words, columns, every_copy);
-  return walk.rule(0, 0, chart.single(chart.size()), [&](grammar_node&& root, std::size_t) {
-    return on_parse(grammar_tree{std::move(root)});
-  });
+  return walk.rule(0, 0, chart.single(chart.size()),
+                   [&](std::size_t) { return on_parse(walk.tree()); });
 }
 
 }  // namespace

@@ -141,6 +141,16 @@ bool grammar_printer::print(const sentence_job& job, long number, output_sink& o
   if (options_.format == output_format::json_lines) {
     json j;
     j["sentence"] = json_text(job.line);
+    if (job.from_text) {
+      const text_sentence& t = *job.from_text;
+      j["text"] = json_text(t.original);
+      j["folded"] = json::array();
+      for (const text_sentence::fold& f : t.folded)
+        j["folded"].push_back({{"word", json_text(f.written)}, {"as", json_text(f.taken)}});
+      j["left_out"] = json::array();
+      for (const text_sentence::mark& m : t.left_out)
+        j["left_out"].push_back({{"mark", json_text(m.text)}, {"at", m.at}});
+    }
     j["grammar"] = grammar_.name;
     j["words"] = json::array();
     for (std::size_t i = 0; i < split.words.size() && !too_long; ++i) {

@@ -1,6 +1,7 @@
 #include "support/plain_search.h"
 
 #include <array>
+#include <memory>
 
 #include "analysis/builtin_grammars.h"
 #include "analysis/drawing.h"
@@ -27,17 +28,21 @@ int reflexive(const lexicon& lex, std::string_view w) {
   return 0;
 }
 
-// A result of a rule: the alternative, or a word with the class it took,
-// and the results of its items in order.
-struct plain_node {
-  std::size_t rule = 0, alternative = 0;
-  bool is_word = false;
+// A result of a rule: its alternative and the results of its items in
+// order, each a word (with the class it took) or a rule's result, shared
+// rather than copied.
+struct plain_node;
+struct plain_part {
+  std::shared_ptr<const plain_node> phrase;  // null for a word
   std::size_t word = 0;
   std::string_view took, leaf_label;
-  std::vector<plain_node> parts;
+};
+struct plain_node {
+  std::size_t rule = 0, alternative = 0;
+  std::vector<plain_part> parts;
 };
 
-using result_k = std::function<bool(const plain_node&, std::size_t)>;
+using result_k = std::function<bool(const std::shared_ptr<const plain_node>&, std::size_t)>;
 
 // The grammar's table run as it reads: every alternative of a rule in
 // order, each of its items in order, a word test once per success, with no
@@ -47,12 +52,24 @@ struct plain_grammar {
   const grammar& g;
   const lexicon& lex;
   const std::vector<std::string>& words;
-  std::vector<std::vector<std::vector<test_success>>> successes;  // [test][word]
+  // Each test's successes on each word, looked up when first asked for.
+  mutable std::vector<std::vector<test_success>> found;
+  mutable std::vector<char> looked_up;
 
   plain_grammar(const grammar& gr, const lexicon& l, const std::vector<std::string>& w)
-      : g(gr), lex(l), words(w), successes(gr.tests.size()) {
-    for (std::size_t t = 0; t < g.tests.size(); ++t)
-      for (const std::string& word : words) successes[t].push_back(g.successes(t, lex, word));
+      : g(gr),
+        lex(l),
+        words(w),
+        found(gr.tests.size() * w.size()),
+        looked_up(gr.tests.size() * w.size(), 0) {}
+
+  const std::vector<test_success>& successes(std::size_t t, std::size_t j) const {
+    const std::size_t k = t * words.size() + j;
+    if (!looked_up[k]) {
+      found[k] = g.successes(t, lex, words[j]);
+      looked_up[k] = 1;
+    }
+    return found[k];
   }
 
   std::size_t n() const { return words.size(); }
@@ -60,9 +77,9 @@ struct plain_grammar {
   bool run(std::size_t r, std::size_t i, const result_k& k) const {
     const grammar::rule_def& def = g.rules[r];
     for (std::size_t a = 0; a < def.alternatives.size(); ++a) {
-      std::vector<plain_node> parts;
+      std::vector<plain_part> parts;
       const bool stop = run_items(def.alternatives[a].items, 0, i, parts, [&](std::size_t e) {
-        return k(plain_node{r, a, false, 0, {}, {}, parts}, e);
+        return k(std::make_shared<const plain_node>(plain_node{r, a, parts}), e);
       });
       if (stop) return true;
     }
@@ -70,7 +87,7 @@ struct plain_grammar {
   }
 
   bool run_items(const std::vector<grammar::item>& items, std::size_t q, std::size_t j,
-                 std::vector<plain_node>& parts,
+                 std::vector<plain_part>& parts,
                  const std::function<bool(std::size_t)>& done) const {
     if (q == items.size()) return done(j);
     const grammar::item& it = items[q];
@@ -81,9 +98,9 @@ struct plain_grammar {
         return j == n() && run_items(items, q + 1, j, parts, done);
       case grammar::item::kind::word: {
         if (j >= n()) return false;
-        for (const test_success& s : successes[it.test][j]) {
+        for (const test_success& s : successes(it.test, j)) {
           for (long c = 0; c < s.times; ++c) {
-            parts.push_back(plain_node{0, 0, true, j, s.took, it.leaf_label, {}});
+            parts.push_back(plain_part{nullptr, j, s.took, it.leaf_label});
             const bool stop = run_items(items, q + 1, j + 1, parts, done);
             parts.pop_back();
             if (stop) return true;
@@ -92,8 +109,8 @@ struct plain_grammar {
         return false;
       }
       case grammar::item::kind::rule:
-        return run(it.rule, j, [&](const plain_node& r, std::size_t e) {
-          parts.push_back(r);
+        return run(it.rule, j, [&](const std::shared_ptr<const plain_node>& r, std::size_t e) {
+          parts.push_back(plain_part{r, 0, {}, {}});
           const bool stop = run_items(items, q + 1, e, parts, done);
           parts.pop_back();
           return stop;
@@ -106,22 +123,26 @@ struct plain_grammar {
 grammar_node tree_node(const grammar& g, const plain_node& p, const std::vector<std::string>& words,
                        const std::vector<int>& columns) {
   grammar_node n;
-  n.is_word = p.is_word;
-  if (p.is_word) {
-    n.word = p.word;
-    n.text = words[p.word];
-    n.column = columns[p.word];
-    n.took = std::string(p.took);
-    n.leaf_label = std::string(p.leaf_label);
-    return n;
-  }
   const grammar::rule_def& r = g.rules[p.rule];
   n.rule = p.rule;
   n.alternative = p.alternative;
   n.name = r.alternatives[p.alternative].name;
   n.label = r.label;
   n.colour = r.colour;
-  for (const plain_node& c : p.parts) n.children.push_back(tree_node(g, c, words, columns));
+  for (const plain_part& c : p.parts) {
+    if (c.phrase) {
+      n.children.push_back(tree_node(g, *c.phrase, words, columns));
+      continue;
+    }
+    grammar_node w;
+    w.is_word = true;
+    w.word = c.word;
+    w.text = words[c.word];
+    w.column = columns[c.word];
+    w.took = std::string(c.took);
+    w.leaf_label = std::string(c.leaf_label);
+    n.children.push_back(std::move(w));
+  }
   return n;
 }
 
@@ -341,8 +362,8 @@ bool plain_grammar_parses(const grammar& g, const lexicon& lex,
                           const std::vector<std::string>& words, const std::vector<int>& columns,
                           const std::function<bool(const grammar_tree&)>& on_parse) {
   const plain_grammar p(g, lex, words);
-  return p.run(0, 0, [&](const plain_node& s, std::size_t e) {
-    return e == words.size() && on_parse(grammar_tree{tree_node(g, s, words, columns)});
+  return p.run(0, 0, [&](const std::shared_ptr<const plain_node>& s, std::size_t e) {
+    return e == words.size() && on_parse(grammar_tree{tree_node(g, *s, words, columns)});
   });
 }
 
@@ -358,25 +379,26 @@ struct own_tree {
   const std::string& name(const plain_node& p) const {
     return g.rules[p.rule].alternatives[p.alternative].name;
   }
-  word_slot slot(const plain_node& p) const { return {words[p.word], columns[p.word]}; }
+  word_slot slot(const plain_part& w) const { return {words[w.word], columns[w.word]}; }
+  const plain_node& sub(const plain_part& p) const { return *p.phrase; }
 
   verb_phrase verb_part(const plain_node& p) const {
     if (name(p) == "verb") return tree::verb(slot(p.parts[0]));
-    if (name(p) == "verbp") return tree::verbp(slot(p.parts[0]), noun(p.parts[1]));
+    if (name(p) == "verbp") return tree::verbp(slot(p.parts[0]), noun(sub(p.parts[1])));
     return tree::no_verb_phrase();
   }
   noun_complement complement(const plain_node& p) const {
     if (name(p) == "relcl")
       return tree::relcl(slot(p.parts[0]),
-                         p.parts.size() > 1 ? verb_part(p.parts[1]) : tree::no_verb_phrase());
-    if (name(p) == "apos") return tree::apos(slot(p.parts[0]), noun(p.parts[1]));
+                         p.parts.size() > 1 ? verb_part(sub(p.parts[1])) : tree::no_verb_phrase());
+    if (name(p) == "apos") return tree::apos(slot(p.parts[0]), noun(sub(p.parts[1])));
     return tree::no_complement();
   }
   noun_phrase noun(const plain_node& p) const {
     if (name(p) != "nounp") return tree::no_noun_phrase();
-    const plain_node& d = p.parts[0];
+    const plain_node& d = sub(p.parts[0]);
     return tree::nounp(name(d) == "determ" ? tree::determ(slot(d.parts[0])) : tree::no_determiner(),
-                       slot(p.parts[1]), complement(p.parts[2]));
+                       slot(p.parts[1]), complement(sub(p.parts[2])));
   }
 };
 
@@ -388,9 +410,9 @@ bool plain_parses(const lexicon& lex, const std::vector<std::string>& words,
   const grammar& g = default_grammar();
   const plain_grammar p(g, lex, words);
   const own_tree own{g, words, columns};
-  return p.run(0, 0, [&](const plain_node& s, std::size_t e) {
-    return e == words.size() &&
-           on_parse(tree::sent(own.noun(s.parts[0]), own.verb_part(s.parts[1])));
+  return p.run(0, 0, [&](const std::shared_ptr<const plain_node>& s, std::size_t e) {
+    return e == words.size() && on_parse(tree::sent(own.noun(own.sub(s->parts[0])),
+                                                    own.verb_part(own.sub(s->parts[1]))));
   });
 }
 
