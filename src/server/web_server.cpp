@@ -179,6 +179,7 @@ web_server::web_server(const lexicon& lex, session_pool& sessions, server_limits
     return error_answer(status, message);
   };
   handlers.finish = [](http_response& r) {
+    r.headers.reserve(r.headers.size() + 4);
     // The text types say their encoding, which is always UTF-8.
     if (r.content_type == "application/json" || r.content_type == "image/svg+xml")
       r.content_type += "; charset=utf-8";
@@ -494,20 +495,29 @@ void web_server::log(const http_request& request, int status, long micros) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+  // The date and time of the second, made once a second on each thread.
+  thread_local std::time_t stamped = -1;
+  thread_local char stamp[32];
+  if (seconds != stamped) {
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+    stamped = seconds;
+  }
   // What the client sent is escaped: a request cannot write a line of its own.
   const bool parsed = !request.raw_path.empty();
-  char start[48];
-  std::snprintf(start, sizeof start, "%s.%03dZ ", stamp, static_cast<int>(millis));
+  // The line is made before the lock that every thread's requests append under.
+  thread_local std::string line;
+  char text[96];
+  std::snprintf(text, sizeof text, "%s.%03dZ ", stamp, static_cast<int>(millis));
+  line = text;
+  line += parsed ? escape_for_log(request.method) : "-";
+  line += ' ';
+  line += parsed ? escape_for_log(request.raw_path) : "-";
+  std::snprintf(text, sizeof text, " %d %ldus\n", status, micros);
+  line += text;
   std::lock_guard lock(log_mutex_);
-  log_buffer_ += start;
-  log_buffer_ += parsed ? escape_for_log(request.method) : "-";
-  log_buffer_ += ' ';
-  log_buffer_ += parsed ? escape_for_log(request.raw_path) : "-";
-  log_buffer_ += " " + std::to_string(status) + " " + std::to_string(micros) + "us\n";
+  log_buffer_ += line;
 }
 
 // The lines of one round of the event loop go out in one write.
