@@ -9,6 +9,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <utility>
 
 #include "base/utf8_check.h"
 #include "server/analyse_api.h"
@@ -27,7 +28,9 @@ constexpr auto screen_wait = std::chrono::seconds(20);
 
 const char* const gone_session = "Aquesta sessió ja no existeix.";
 
-http_response answer_of(const http_answer& a) { return {a.status, a.content_type, a.body, {}}; }
+http_response answer_of(http_answer a) {
+  return {a.status, std::move(a.content_type), std::move(a.body), {}};
+}
 
 http_response error_answer(int status, std::string_view message) {
   return answer_of(json_error(status, message));
