@@ -11,7 +11,8 @@
 #   SECONDS_EACH=10 ROUNDS=3 CONNECTIONS="16 64" WRK_THREADS=4 LOG=on
 #   SOAK=600  afterwards, one wrk run of that many seconds on the server
 #             (JSON, the first count of connections), its resident memory
-#             sampled every SOAK_EVERY (10) seconds
+#             sampled every SOAK_EVERY (10) seconds (with the log on, ten
+#             minutes of it take a few GB in the temporary folder)
 #
 # Needs nginx and wrk (scripts/deps-bench.txt).
 set -euo pipefail
