@@ -172,67 +172,24 @@ void add_options(CLI::App& app, analyse_options& o) {
   app.add_option("sentences", o.inputs);
 }
 
-// The server asks in one shape only: [--format F] [--all N] [--text] --
-// SENTENCE ..., each option at most once and in that order, with a good
-// value. Making a CLI11 parser costs more than analysing a short sentence,
-// so that shape is read here, to the options that CLI11 gives for it; any
-// other goes to CLI11 (and its errors).
-std::optional<analyse_options> plain_server_arguments(const std::vector<std::string>& args) {
-  analyse_options o;
-  std::size_t i = 0;
-  const auto value_after = [&](std::string_view name) -> const std::string* {
-    if (i + 1 >= args.size() || args[i] != name) return nullptr;
-    i += 2;
-    return &args[i - 1];
-  };
-  if (const std::string* format = value_after("--format")) {
-    if (*format != "text" && *format != "brackets" && *format != "json" && *format != "svg")
-      return std::nullopt;
-    o.format = *format;
-  }
-  if (const std::string* count = value_after("--all")) {
-    // Digits without a leading zero, from 1 to the bound of the option.
-    if (count->empty() || count->size() > 7 || (*count)[0] == '0' ||
-        count->find_first_not_of("0123456789") != std::string::npos)
-      return std::nullopt;
-    o.readings = std::stoul(*count);
-    if (o.readings > 1000000) return std::nullopt;
-    o.all = true;
-  }
-  if (i < args.size() && args[i] == "--text") {
-    o.running_text = true;
-    ++i;
-  }
-  if (i >= args.size() || args[i] != "--") return std::nullopt;
-  for (++i; i < args.size(); ++i) {
-    if (args[i].empty()) return std::nullopt;
-    o.inputs.push_back(args[i]);
-  }
-  return o;
-}
-
 // With `shared` the lexicon is the caller's, already loaded (the server's),
 // and the arguments may name no file: no other lexicon, no output folder.
 int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon* shared,
                 const analysis_bounds& bounds) {
   analyse_options options;
-  if (auto plain = shared != nullptr ? plain_server_arguments(args) : std::nullopt) {
-    options = std::move(*plain);
-  } else {
-    CLI::App app("", "zorvalen analyse");
-    set_up_command(app);
-    add_options(app, options);
-    if (const auto status = parse_command(app, with_default_count(args), analyse_usage, io))
-      return *status;
-    options.all = app.count("--all") > 0;
-    if (!options.all) options.readings = 1;
-    if (shared != nullptr && (app.count("--lexicon") > 0 || app.count("--output") > 0)) {
-      io.err << "zorvalen analyse: the lexicon and the output are fixed here; --lexicon and "
-                "--output are not allowed\n";
-      return exit_status::failure;
-    }
-  }
+  CLI::App app("", "zorvalen analyse");
+  set_up_command(app);
+  add_options(app, options);
+  if (const auto status = parse_command(app, with_default_count(args), analyse_usage, io))
+    return *status;
+  options.all = app.count("--all") > 0;
+  if (!options.all) options.readings = 1;
 
+  if (shared != nullptr && (app.count("--lexicon") > 0 || app.count("--output") > 0)) {
+    io.err << "zorvalen analyse: the lexicon and the output are fixed here; --lexicon and "
+              "--output are not allowed\n";
+    return exit_status::failure;
+  }
   lexicon own;
   if (shared == nullptr && !load_lexicon_for_cli(own, options.lexicon, io.err))
     return exit_status::failure;
