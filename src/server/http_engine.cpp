@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace zv {
@@ -132,6 +133,7 @@ struct http_engine::connection {
   std::uint64_t serial = 0;        // of the request whose answer is awaited
   std::string out;
   std::size_t sent = 0;
+  bool flush_pending = false;  // `out` is to be written at the end of the round
   bool close_after = false;
   int served = 0;
   std::size_t drained = 0;
@@ -323,8 +325,8 @@ void http_engine::worker_loop() {
 // A worker writes its answer itself, as far as the socket takes it at once
 // (the writing's cost is then the workers', not the event thread's); the
 // event thread is told, and writes the rest. From the event thread, the
-// answer waits for the end of the round: it never changes a connection
-// under the code that reads it.
+// answer is queued at once and written at the end of the round: it never
+// changes a connection under the code that reads it.
 void http_engine::deliver(const http_reply& reply, http_response response) {
   if (handlers_.finish) handlers_.finish(response);
   http_reply_target& t = *reply.target_;
@@ -370,6 +372,16 @@ void http_engine::deliver(const http_reply& reply, http_response response) {
       });
       return;
     }
+  }
+  if (std::this_thread::get_id() == loop_thread_) {
+    // Only queued for writing (answer_composed neither writes nor closes),
+    // so that it changes no connection under the code that reads it.
+    const auto found = by_id_.find(reply.connection_);
+    if (found == by_id_.end()) return;
+    connection& c = *found->second;
+    if (c.now == connection::phase::busy && c.serial == reply.serial_)
+      answer_composed(c, std::move(bytes), sent, response.status, close_after);
+    return;
   }
   post([this, id = reply.connection_, serial = reply.serial_, bytes = std::move(bytes), sent,
         status = response.status, close_after]() mutable {
@@ -446,7 +458,10 @@ bool http_engine::run() {
       flush_started();
       next_sweep = clock_type::now() + sweep_every;
     }
-    if (handlers_.round_done) handlers_.round_done();
+    if (handlers_.round_done) {
+      handlers_.round_done();
+      flush_started();  // what it answered
+    }
   }
   if (handlers_.round_done) handlers_.round_done();
   std::vector<std::uint64_t> all;
@@ -479,10 +494,12 @@ void http_engine::flush_started() {
   while (!to_flush_.empty()) {
     std::vector<std::uint64_t> ids;
     ids.swap(to_flush_);
-    for (const std::uint64_t id : ids)
-      if (const auto found = by_id_.find(id);
-          found != by_id_.end() && found->second->now == connection::phase::writing)
-        on_writable(*found->second);
+    for (const std::uint64_t id : ids) {
+      const auto found = by_id_.find(id);
+      if (found == by_id_.end()) continue;
+      found->second->flush_pending = false;
+      if (found->second->now == connection::phase::writing) on_writable(*found->second);
+    }
   }
 }
 
@@ -675,7 +692,7 @@ void http_engine::update_interest(connection& c) {
       (!c.peer_done && (c.now == phase::idle || c.now == phase::head || c.now == phase::body ||
                         c.in.size() < read_ahead)))
     want |= EPOLLIN;
-  if (c.sent < c.out.size()) want |= EPOLLOUT;
+  if (c.sent < c.out.size() && !c.flush_pending) want |= EPOLLOUT;
   if (want == c.events) return;
   epoll_event e{};
   e.events = want;
@@ -838,11 +855,35 @@ void http_engine::refuse(connection& c, int status, const std::string& message) 
 
 std::string http_engine::compose(http_response& response, bool close_after, int minor_version,
                                  bool head_only) const {
-  std::string out =
-      "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
-  if (!response.content_type.empty()) out += "Content-Type: " + response.content_type + "\r\n";
-  out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-  for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
+  // One allocation for the whole answer.
+  std::size_t size = 128 + response.content_type.size() + (head_only ? 0 : response.body.size());
+  for (const auto& [name, value] : response.headers) size += name.size() + value.size() + 4;
+  std::string out;
+  out.reserve(size);
+  char number[24];
+  const auto append_number = [&](long long n) {
+    const int length = std::snprintf(number, sizeof number, "%lld", n);
+    out.append(number, static_cast<std::size_t>(length));
+  };
+  out += "HTTP/1.1 ";
+  append_number(response.status);
+  out += ' ';
+  out += reason_phrase(response.status);
+  out += "\r\n";
+  if (!response.content_type.empty()) {
+    out += "Content-Type: ";
+    out += response.content_type;
+    out += "\r\n";
+  }
+  out += "Content-Length: ";
+  append_number(static_cast<long long>(response.body.size()));
+  out += "\r\n";
+  for (const auto& [name, value] : response.headers) {
+    out += name;
+    out += ": ";
+    out += value;
+    out += "\r\n";
+  }
   if (close_after)
     out += "Connection: close\r\n";
   else if (minor_version == 0)
@@ -882,6 +923,7 @@ void http_engine::answer_composed(connection& c, std::string bytes, std::size_t 
   c.now = connection::phase::writing;
   c.deadline = clock_type::now() + limits_.write_time;
   // Written at the end of this round (flush_started), which sets the interest.
+  c.flush_pending = true;
   to_flush_.push_back(c.id);
   if (handlers_.log)
     handlers_.log(c.request, status,

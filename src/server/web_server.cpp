@@ -9,6 +9,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <utility>
 
 #include "base/utf8_check.h"
 #include "server/analyse_api.h"
@@ -28,7 +29,9 @@ constexpr auto screen_wait = std::chrono::seconds(20);
 
 const char* const gone_session = "Aquesta sessió ja no existeix.";
 
-http_response answer_of(const http_answer& a) { return {a.status, a.content_type, a.body, {}}; }
+http_response answer_of(http_answer a) {
+  return {a.status, std::move(a.content_type), std::move(a.body), {}};
+}
 
 http_response error_answer(int status, std::string_view message) {
   return answer_of(json_error(status, message));
@@ -192,6 +195,7 @@ web_server::web_server(const frozen_lexicon& lex, session_pool& sessions, server
     return error_answer(status, message);
   };
   handlers.finish = [](http_response& r) {
+    r.headers.reserve(r.headers.size() + 4);
     // The text types say their encoding, which is always UTF-8.
     if (r.content_type == "application/json" || r.content_type == "image/svg+xml")
       r.content_type += "; charset=utf-8";
@@ -531,20 +535,29 @@ void web_server::log(const http_request& request, int status, long micros) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+  // The date and time of the second, made once a second on each thread.
+  thread_local std::time_t stamped = -1;
+  thread_local char stamp[32];
+  if (seconds != stamped) {
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+    stamped = seconds;
+  }
   // What the client sent is escaped: a request cannot write a line of its own.
   const bool parsed = !request.raw_path.empty();
-  char start[48];
-  std::snprintf(start, sizeof start, "%s.%03dZ ", stamp, static_cast<int>(millis));
+  // The line is made before the lock that every thread's requests append under.
+  thread_local std::string line;
+  char text[96];
+  std::snprintf(text, sizeof text, "%s.%03dZ ", stamp, static_cast<int>(millis));
+  line = text;
+  line += parsed ? escape_for_log(request.method) : "-";
+  line += ' ';
+  line += parsed ? escape_for_log(request.raw_path) : "-";
+  std::snprintf(text, sizeof text, " %d %ldus\n", status, micros);
+  line += text;
   std::lock_guard lock(log_mutex_);
-  log_buffer_ += start;
-  log_buffer_ += parsed ? escape_for_log(request.method) : "-";
-  log_buffer_ += ' ';
-  log_buffer_ += parsed ? escape_for_log(request.raw_path) : "-";
-  log_buffer_ += " " + std::to_string(status) + " " + std::to_string(micros) + "us\n";
+  log_buffer_ += line;
 }
 
 // The lines of one round of the event loop go out in one write.

@@ -70,7 +70,7 @@ std::string canvas_text(const grid_canvas& g, bool colour) {
         current = c.attribute;
         out += sgr_of_attribute(c.attribute);
       }
-      out += cp437_to_utf8(std::string_view(reinterpret_cast<const char*>(&c.character), 1), true);
+      append_utf8(out, cp437_to_unicode(c.character));
     }
     if (colour) out += "\x1b[0m";
     out += '\n';
