@@ -796,7 +796,9 @@ void http_engine::advance(connection& c) {
     if (!c.request.has_content_length && (m == "POST" || m == "PUT" || m == "PATCH"))
       return refuse(c, 411, "cal Content-Length");
     if (c.request.content_length > limits_.max_body)
-      return refuse(c, 413, "el cos de la petició passa de 64 KB");
+      return refuse(
+          c, 413,
+          "el cos de la petició passa de " + std::to_string(limits_.max_body >> 10) + " KB");
     if (handlers_.admit) {
       if (auto answer = handlers_.admit(c.request)) {
         c.now = phase::busy;

@@ -35,9 +35,12 @@ struct http_response {
   std::vector<std::pair<std::string, std::string>> headers;  // beyond the type and length
 };
 
+// The largest request body, unless the server is told otherwise.
+inline constexpr std::size_t default_max_body = 64 * 1024;
+
 struct http_limits {
   http_head_limits head;
-  std::size_t max_body = 64 * 1024;
+  std::size_t max_body = default_max_body;
   std::chrono::milliseconds head_time{10'000};   // from a request's first byte to its empty line
   std::chrono::milliseconds body_time{10'000};   // for its whole body
   std::chrono::milliseconds idle_time{5'000};    // a kept-alive connection without a request

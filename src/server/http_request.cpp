@@ -155,7 +155,8 @@ std::optional<http_refusal> check_partial_head(std::string_view buffer,
                                                const http_head_limits& limits) {
   // Empty lines before the request line count too, or they could come without end.
   if (buffer.size() > limits.max_head)
-    return refuse(431, "les capçaleres de la petició passen de 16 KB");
+    return refuse(431, "les capçaleres de la petició passen de " +
+                           std::to_string(limits.max_head >> 10) + " KB");
   buffer = skip_leading_empty_lines(buffer);
   const std::size_t first_end = buffer.find('\n');
   if (first_end == std::string_view::npos ? buffer.size() > limits.max_request_line

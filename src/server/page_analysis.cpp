@@ -60,7 +60,7 @@ const char* catalan_class_name(word_class c) {
 
 std::string checked_text(const std::string& text, std::string& error) {
   if (text.size() > page_max_bytes) {
-    error = "el text passa de 16 KB";
+    error = "el text passa de " + std::to_string(page_max_bytes >> 10) + " KB";
   } else if (!is_utf8(text)) {
     error = "el text no és UTF-8 vàlid";
   } else if (text.find_first_not_of(" \t\r\n") == std::string::npos) {

@@ -28,10 +28,10 @@
 namespace zv {
 
 struct server_limits {
-  std::size_t max_body = 64 * 1024;  // bytes of a request body
-  int max_analyses = 32;             // analyses running at once; more get 503
-  int worker_threads = 64;           // for the analyses and the sessions' work
-  int request_seconds = 10;          // to read a request's head, its body, to write an answer
+  std::size_t max_body = default_max_body;  // bytes of a request body
+  int max_analyses = 32;                    // analyses running at once; more get 503
+  int worker_threads = 64;                  // for the analyses and the sessions' work
+  int request_seconds = 10;  // to read a request's head, its body, to write an answer
   std::size_t waiting_pages_per_session = 4;  // long polls; a newer one answers the oldest
   // Threads that read and write the connections, each an engine of its own.
   int event_threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
