@@ -3,7 +3,7 @@
 # lists beside this script: build (what the program needs to build) or test
 # (what the tests need beyond that). Packages already there are left alone;
 # a package that is missing and cannot be installed stops with status 1.
-#   install-deps.sh build|test|bench  (bench: only for bench/server_compare.sh)
+#   install-deps.sh build|test|bench  (bench: only for the benchmarks)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 list="$here/deps-${1:?usage: install-deps.sh build|test|bench}.txt"
