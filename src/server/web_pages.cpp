@@ -21,6 +21,7 @@ header p { margin: 0; color: #fff; }
 header a { color: #fff; }
 main { max-width: 110em; margin: 0 auto; padding: 0.5em 1em; }
 form { display: flex; flex-wrap: wrap; gap: 0.5em; align-items: center; }
+.tria { display: inline-flex; gap: 0.4em; align-items: center; }
 #gramatica { font: inherit; padding: 0.2em; border: 2px solid var(--blau); background: var(--caixa);
              color: var(--text); }
 #frase { flex: 1 1 18em; font: inherit; padding: 0.3em; border: 2px solid var(--blau); min-height: 2.2em;
@@ -82,8 +83,8 @@ h3 { margin: 0.5em 0 0.2em; font-size: 1.1em; }
 <input id="frase" name="frase" value="el meu avi agafa el seu abric" autocomplete="off" spellcheck="false"
        placeholder="Escriviu una frase: El gat dorm.">
 <button type="submit" id="analitza">Analitza</button>
-<label for="gramatica">Gramàtica</label>
-<select id="gramatica" name="gramatica" data-defecte=""><!--GRAMATIQUES--></select>
+<span class="tria"><label for="gramatica">Gramàtica</label>
+<select id="gramatica" name="gramatica" data-defecte=""><!--GRAMATIQUES--></select></span>
 <button type="button" id="tema" aria-pressed="false" hidden>Tema clar</button>
 </form>
 <p id="error" class="avis" role="alert" hidden></p>
