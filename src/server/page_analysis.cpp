@@ -18,6 +18,7 @@
 #include "server/analyse_api.h"
 #include "service/bounded_canvas.h"
 #include "service/grammar_printer.h"
+#include "service/latex_trees.h"
 #include "service/tree_output.h"
 
 namespace zv {
@@ -153,10 +154,11 @@ class page_work {
             return true;
           }
           bounded_canvas c(left());
-          draw_general_tree(c, general_tree_of(t), root_label_);
+          const drawn_node drawn = draw_general_tree(c, general_tree_of(t), root_label_);
           std::vector<std::optional<std::string>> labels(split_.words.size());
           collect_grammar_labels(t.root, "", labels);
-          return !add(a, c, std::move(labels), {}, grammar_brackets(t));
+          return !add(a, c, std::move(labels), {}, grammar_brackets(t), drawn,
+                      trimmed(t.root.label));
         },
         [&] { return time_up(a); });
   }
@@ -210,12 +212,14 @@ class page_work {
         labels.emplace_back(found->second);
       }
     }
-    return add(a, c, std::move(labels), std::move(not_shown), bracket_tree(drawn));
+    return add(a, c, std::move(labels), std::move(not_shown), bracket_tree(drawn), drawn, "S");
   }
 
+  // `drawn` and `root` give the LaTeX notations (the root's label: the
+  // drawing shows the sentence there).
   bool add(page_analysis& a, const bounded_canvas& c,
            std::vector<std::optional<std::string>> labels, std::vector<std::string> not_shown,
-           std::string brackets) {
+           std::string brackets, const drawn_node& drawn, std::string_view root) {
     if (c.overflowed()) {
       a.stopped = "els dibuixos passen dels límits del servidor";
       return false;
@@ -227,6 +231,8 @@ class page_work {
     r.labels = std::move(labels);
     r.not_shown = std::move(not_shown);
     r.brackets = std::move(brackets);
+    r.qtree = qtree_of(drawn, root);
+    r.forest = forest_of(drawn, root);
     const std::size_t number = a.readings.size() + 1;
     r.svg = page_svg(grid, theme_,
                      {"arbre-" + std::to_string(number), title_,

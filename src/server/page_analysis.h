@@ -43,6 +43,7 @@ struct page_reading {
   std::vector<std::optional<std::string>> labels;  // per word: its leaf's label, if drawn
   std::vector<std::string> not_shown;              // words the drawing leaves out
   std::string brackets;                            // [S [SN ...] ...]
+  std::string qtree, forest;                       // for LaTeX (latex_trees.h); not in the JSON
   std::string svg;
 };
 

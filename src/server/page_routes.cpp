@@ -165,6 +165,17 @@ std::string tree_box(const page_analysis& a, std::size_t k) {
   return out;
 }
 
+// A download of the reading's tree for a LaTeX package.
+std::string tex_link(const std::string& text, const page_analysis& a, std::size_t shown,
+                     const std::string& kept, const char* notation) {
+  const std::string address = "/api/pagina/tex?frase=" + url_encoded(text) +
+                              (a.index > 1 ? "&n=" + std::to_string(a.index) : "") +
+                              "&lectura=" + std::to_string(shown) + kept + "&notacio=" + notation;
+  return "<a class=\"boto\" id=\"baixa-" + std::string(notation) + "\" href=\"" +
+         html_escaped(address) + "\" download=\"" + html_escaped(page_file_name(a.sentence)) + "-" +
+         notation + ".tex\">Baixa per a LaTeX (" + notation + ")</a>";
+}
+
 std::string summary_of(const page_analysis& a, std::size_t shown) {
   if (!a.recognised) return "Frase no reconeguda: «" + a.sentence + "».";
   std::string s = "Frase reconeguda: «" + a.sentence + "». ";
@@ -255,7 +266,9 @@ std::string result_html(const std::string& text, const page_analysis& a, std::si
       "Claudàtors etiquetats</h2><pre id=\"claudators\">" +
       html_escaped(reading->brackets) +
       "</pre>\n<button type=\"button\" id=\"copia\" hidden>Copia</button> <span id=\"copiat\" "
-      "role=\"status\"></span></section>\n";
+      "role=\"status\"></span>\n<p class=\"eines\">" +
+      tex_link(text, a, shown, kept, "qtree") + " " + tex_link(text, a, shown, kept, "forest") +
+      "</p></section>\n";
   out +=
       "<section id=\"sec-lectures\" aria-labelledby=\"h-lectures\"><h2 id=\"h-lectures\">Altres "
       "lectures</h2>\n";
@@ -375,6 +388,31 @@ http_response page_svg_answer(const lexicon& lex, const query_fields& query) {
           a.analysis->readings[shown - 1].svg,
           {{"Content-Disposition",
             "attachment; filename=\"arbre.svg\"; filename*=UTF-8''" + url_encoded(name)}}};
+}
+
+http_response page_tex_answer(const lexicon& lex, const query_fields& query) {
+  query_fields rest = query;
+  const auto notation = rest.find("notacio");
+  const std::string name = notation == rest.end() ? std::string() : notation->second;
+  if (query.count("notacio") != 1 || (name != "qtree" && name != "forest")) {
+    const http_answer e = json_error(400, "notacio ha de ser qtree o forest");
+    return {e.status, e.content_type, e.body, {}};
+  }
+  rest.erase(notation);
+  const analysed a = analyse_query(lex, rest);
+  if (!a.analysis || !a.analysis->recognised) {
+    const http_answer e =
+        json_error(a.analysis ? 422 : 400, a.analysis ? "la frase no és reconeguda" : a.error);
+    return {e.status, e.content_type, e.body, {}};
+  }
+  const page_reading& r =
+      a.analysis->readings[reading_asked(rest, a.analysis->readings.size()) - 1];
+  const std::string file = page_file_name(a.analysis->sentence) + "-" + name + ".tex";
+  return {200,
+          "text/x-tex; charset=utf-8",
+          (name == "qtree" ? r.qtree : r.forest) + "\n",
+          {{"Content-Disposition", "attachment; filename=\"arbre-" + name +
+                                       ".tex\"; filename*=UTF-8''" + url_encoded(file)}}};
 }
 
 http_response favicon_answer() {

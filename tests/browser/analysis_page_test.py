@@ -317,6 +317,15 @@ def main(program, _scripted, source):
         with open(os.path.join(downloads, "el-gat-dorm.svg"), encoding="utf-8") as f:
             picture = f.read()
         assert picture.startswith("<svg") and "<title id=\"arbre-1-t\">el gat dorm</title>" in picture
+        # The tree for LaTeX, in qtree's and forest's notations.
+        driver.find_element(By.ID, "baixa-qtree").click()
+        driver.find_element(By.ID, "baixa-forest").click()
+        tex = {"el-gat-dorm-qtree.tex", "el-gat-dorm-forest.tex"}
+        assert eventually(lambda: tex <= set(os.listdir(downloads))), os.listdir(downloads)
+        with open(os.path.join(downloads, "el-gat-dorm-qtree.tex"), encoding="utf-8") as f:
+            assert f.read() == "\\Tree [.S [.SN [.MODIF el ] [.NUCL gat ] ] [.SV [.VERB dorm ] ] ]\n"
+        with open(os.path.join(downloads, "el-gat-dorm-forest.tex"), encoding="utf-8") as f:
+            assert f.read().startswith("\\begin{forest}\n[S [SN [MODIF [el]]")
 
         # The focus shows: a thick ring on the dark buttons, reached with Tab.
         from selenium.webdriver.common.keys import Keys

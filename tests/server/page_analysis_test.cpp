@@ -210,6 +210,50 @@ TEST(PageRoutes, TheResultsAddressesKeepTheGrammarAndTheMenuShowsIt) {
             false);
 }
 
+// /api/pagina/tex: the reading's tree for qtree or forest, named after the
+// sentence, with the grammar asked; the result links to both.
+TEST(PageRoutes, TheLatexDownloadsGiveTheReadingsTreeInEitherNotation) {
+  using query = std::multimap<std::string, std::string>;
+  const struct {
+    query fields;
+    int status;
+    std::string body;
+  } cases[] = {
+      {{{"frase", "El gat dorm."}, {"notacio", "qtree"}},
+       200,
+       "\\Tree [.S [.SN [.MODIF el ] [.NUCL gat ] ] [.SV [.VERB dorm ] ] ]\n"},
+      {{{"frase", "el gat dorm"}, {"notacio", "forest"}, {"gramatica", "catala"}},
+       200,
+       "\\begin{forest}\n[O [SN [Det [el]] [N [gat]]] [SV [V [dorm]]]]\n\\end{forest}\n"},
+      {{{"frase", "la noia menja una poma"}, {"notacio", "qtree"}, {"lectura", "2"}},
+       200,
+       "\\Tree [.S [.SV [.VERB menja ] [.COMPL [.MODIF una ] [.SUBS poma ] ] ] ]\n"},
+      {{{"frase", "el gat dorm"}}, 400, ""},
+      {{{"frase", "el gat dorm"}, {"notacio", "tikz"}}, 400, ""},
+      {{{"frase", "el gat dorm"}, {"notacio", "qtree"}, {"gramatica", "cap"}}, 400, ""},
+      {{{"frase", "el gat xyzzy"}, {"notacio", "qtree"}}, 422, ""},
+  };
+  for (const auto& c : cases) {
+    const http_response r = page_tex_answer(small_lexicon(), c.fields);
+    EXPECT_EQ(r.status, c.status) << r.body;
+    if (c.status != 200) continue;
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(r.content_type, "text/x-tex; charset=utf-8");
+  }
+  const http_response named =
+      page_tex_answer(small_lexicon(), {{"frase", "el gat dorm"}, {"notacio", "forest"}});
+  ASSERT_EQ(named.headers.size(), 1u);
+  EXPECT_NE(named.headers[0].second.find("UTF-8''el-gat-dorm-forest.tex"), std::string::npos);
+  const http_response html =
+      page_html_answer(small_lexicon(), {{"frase", "el gat dorm"}, {"gramatica", "catala"}});
+  EXPECT_NE(
+      html.body.find("href=\"/api/pagina/tex?frase=el%20gat%20dorm&amp;lectura=1&amp;"
+                     "gramatica=catala&amp;notacio=qtree\" download=\"el-gat-dorm-qtree.tex\""),
+      std::string::npos);
+  EXPECT_NE(html.body.find("notacio=forest\" download=\"el-gat-dorm-forest.tex\""),
+            std::string::npos);
+}
+
 TEST(PageAnalysis, FileNamesComeFromTheSentence) {
   const struct {
     std::string sentence, name;
