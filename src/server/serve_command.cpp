@@ -110,7 +110,8 @@ const char* const serve_usage =
     "  --log FILE       where the access log goes: a file (appended to), - for\n"
     "                   standard error (the default), none for no log\n"
     "  --grammar G      analyse with the built-in grammar named G (basica, the\n"
-    "                   default) or the grammar file G, where a request names none\n"
+    "                   default) or the grammar file G, where a request names none;\n"
+    "                   the page starts with it, and the sessions' program uses it\n"
     "  -h, --help       show this text;  --version  show the version\n";
 
 int serve_command(const std::vector<std::string>& args, cli_io& io) {

@@ -378,6 +378,12 @@ def cli_brackets(program, source, sentence, *grammar):
                           capture_output=True, text=True).stdout.splitlines()[-1]
 
 
+def claudators(driver):
+    """The brackets shown, read at once (the result may be replaced meanwhile)."""
+    return driver.execute_script(
+        "const p = document.getElementById('claudators'); return p ? p.textContent : null;")
+
+
 def listed_labels(driver):
     return driver.execute_script(
         "return Array.from(document.querySelectorAll('#paraules li')).map(li =>"
@@ -397,15 +403,15 @@ def grammar_choice(driver, server, program, source):
     menu = Select(driver.find_element(By.ID, "gramatica"))
     assert menu.first_selected_option.get_attribute("value") == "basica"
     basica = cli_brackets(program, source, CATALA)
-    assert driver.find_element(By.ID, "claudators").text == basica
+    assert claudators(driver) == basica
     menu.select_by_value("catala")
     s = eventually(lambda: (lambda s: s if s["busy"] is None and "gramatica=catala" in s["address"]
-                            and driver.find_element(By.ID, "claudators").text != basica
+                            and claudators(driver) != basica
                             else None)(state(driver)))
     assert s and s["address"] == "/?frase=" + CATALA.replace(" ", "+") + \
         "&lectura=1&gramatica=catala", s
     catala = cli_brackets(program, source, CATALA, "--grammar", "catala")
-    assert driver.find_element(By.ID, "claudators").text == catala
+    assert claudators(driver) == catala
     assert "[SN " in catala and "[SV " in catala and "[SP " in catala, catala
     assert listed_labels(driver) == ["Det", "N", "Adj", "V", "P", "Det", "N"], listed_labels(driver)
     desc = driver.execute_script("return document.querySelector('#sec-arbre svg desc').textContent")
@@ -422,19 +428,19 @@ def grammar_choice(driver, server, program, source):
         assert ("Lectura 1: " + catala).encode() in answer.read()
     # Back to the default grammar and Forward to the chosen one, the menu with them.
     driver.back()
-    assert eventually(lambda: driver.find_element(By.ID, "claudators").text == basica)
+    assert eventually(lambda: claudators(driver) == basica)
     assert menu.first_selected_option.get_attribute("value") == "basica"
     driver.forward()
-    assert eventually(lambda: driver.find_element(By.ID, "claudators").text == catala)
+    assert eventually(lambda: claudators(driver) == catala)
     assert menu.first_selected_option.get_attribute("value") == "catala"
     # A sentence typed next is analysed with the grammar chosen.
     analyse(driver, "El gat dorm.")
     s = wait_for(driver, "el gat dorm")
     assert s and s["address"].endswith("&gramatica=catala"), s
-    assert driver.find_element(By.ID, "claudators").text == "[O [SN [Det el] [N gat]] [SV [V dorm]]]"
+    assert claudators(driver) == "[O [SN [Det el] [N gat]] [SV [V dorm]]]"
     # An address that names it opens with it.
     driver.get(server.url + "?frase=" + urllib.parse.quote(CATALA) + "&gramatica=catala")
-    assert eventually(lambda: driver.find_element(By.ID, "claudators").text == catala)
+    assert eventually(lambda: claudators(driver) == catala)
     menu = Select(driver.find_element(By.ID, "gramatica"))
     assert menu.first_selected_option.get_attribute("value") == "catala"
     # An unknown one is refused in Catalan.
@@ -475,7 +481,7 @@ def without_scripts(driver, server):
     box.clear()
     box.send_keys("el gat dorm", Keys.ENTER)
     assert eventually(lambda: "gramatica=catala" in driver.current_url)
-    assert eventually(lambda: driver.find_element(By.ID, "claudators").text ==
+    assert eventually(lambda: claudators(driver) ==
                       "[O [SN [Det el] [N gat]] [SV [V dorm]]]")
     assert Select(driver.find_element(By.ID, "gramatica")).first_selected_option.get_attribute(
         "value") == "catala"
