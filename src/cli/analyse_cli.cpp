@@ -25,6 +25,7 @@ const std::string analyse_usage =
     "  --format FORMAT  text (the drawn tree, whole), brackets, json (one object per\n"
     "                   line) or svg (a picture of the drawn tree in the screen's\n"
     "                   colours; one sentence, or one file per sentence with --output)\n"
+    "                   qtree or forest (the brackets for LaTeX's qtree or forest)\n"
     "  --screen         draw in the screen's window (" +
     std::to_string(screen_window_rows) + " x " + std::to_string(screen_window_columns) +
     "), cut as the screen cuts\n"

@@ -222,6 +222,10 @@ const grammar* served_grammar = nullptr;
 
 void serve_grammar(const grammar& g) { served_grammar = &g; }
 
+const grammar& served_grammar_or_default() {
+  return served_grammar != nullptr ? *served_grammar : default_grammar();
+}
+
 http_answer run_analysis(const lexicon& lex, const api_request& request) {
   analysis_request analysis;
   const result<output_format> format =

@@ -53,6 +53,8 @@ bool is_small_analysis(const api_request& request);
 // The grammar of requests that name none (set once, before the server
 // starts; the default grammar unless set).
 void serve_grammar(const grammar& g);
+// That grammar (the page's default too).
+const grammar& served_grammar_or_default();
 
 // Runs the service's analysis of the request.
 http_answer run_analysis(const lexicon& lex, const api_request& request);

@@ -3,6 +3,10 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "analysis/builtin_grammars.h"
+#include "analysis/general_adapter.h"
+#include "analysis/general_layout.h"
+#include "analysis/grammar_search.h"
 #include "analysis/readings.h"
 #include "analysis/running_text.h"
 #include "analysis/sentence_search.h"
@@ -11,7 +15,10 @@
 #include "grid/cp437.h"
 #include "lexicon/tokenizer.h"
 #include "lexicon/word_class.h"
+#include "server/analyse_api.h"
 #include "service/bounded_canvas.h"
+#include "service/grammar_printer.h"
+#include "service/latex_trees.h"
 #include "service/tree_output.h"
 
 namespace zv {
@@ -101,6 +108,28 @@ void collect_leaves(const drawn_node& n, std::map<int, std::string>& by_column) 
   for (const drawn_node& child : n.children) collect_leaves(child, by_column);
 }
 
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+// Per word of another grammar's tree, the label the general layout draws
+// over it: its own leaf label, or else the nearest phrase's with a label
+// (helpers of the grammar, without one, have no node of their own).
+void collect_grammar_labels(const grammar_node& n, const std::string& above,
+                            std::vector<std::optional<std::string>>& labels) {
+  if (n.is_word) {
+    const std::string own = trimmed(n.leaf_label);
+    const std::string& label = own.empty() ? above : own;
+    if (n.word < labels.size() && !label.empty()) labels[n.word] = cp437_to_utf8(label);
+    return;
+  }
+  const std::string own = trimmed(n.label);
+  for (const grammar_node& child : n.children)
+    collect_grammar_labels(child, own.empty() ? above : own, labels);
+}
+
 class page_work {
  public:
   page_work(const lexicon& lex, const word_split& split, const std::string& line, page_theme theme,
@@ -112,6 +141,27 @@ class page_work {
         theme_(theme),
         sized_in_em_(sized_in_em),
         start_(std::chrono::steady_clock::now()) {}
+
+  // Another grammar's readings in its search's order, each drawn whole by
+  // the general layout.
+  void run_with(const grammar& g, page_analysis& a) {
+    each_distinct_grammar_parse(
+        g, lex_, split_.words, split_.columns,
+        [&](grammar_tree&& t) {
+          a.recognised = true;
+          if (a.readings.size() == page_max_readings) {
+            a.more_readings = true;
+            return true;
+          }
+          bounded_canvas c(left());
+          const drawn_node drawn = draw_general_tree(c, general_tree_of(t), root_label_);
+          std::vector<std::optional<std::string>> labels(split_.words.size());
+          collect_grammar_labels(t.root, "", labels);
+          return !add(a, c, std::move(labels), {}, grammar_brackets(t), drawn,
+                      trimmed(t.root.label));
+        },
+        [&] { return time_up(a); });
+  }
 
   // The screen's reading first (what its search leaves drawn), then the
   // other readings that can be drawn, each drawn alone.
@@ -136,17 +186,40 @@ class page_work {
           draw_tree(c, lex_, 4, 0, s, root_label_, &drawn);
           return !add(a, drawn, c);
         },
-        [&] {
-          if (std::chrono::steady_clock::now() - start_ < page_search_time) return false;
-          a.stopped = "la cerca de lectures s'ha aturat als 3 s";
-          return true;
-        });
+        [&] { return time_up(a); });
   }
 
  private:
+  bool time_up(page_analysis& a) const {
+    if (std::chrono::steady_clock::now() - start_ < page_search_time) return false;
+    a.stopped = "la cerca de lectures s'ha aturat als 3 s";
+    return true;
+  }
+
   std::uint64_t left() const { return used_ >= page_cells ? 0 : page_cells - used_; }
 
   bool add(page_analysis& a, const drawn_node& drawn, const bounded_canvas& c) {
+    std::map<int, std::string> by_column;
+    collect_leaves(drawn, by_column);
+    std::vector<std::optional<std::string>> labels;
+    std::vector<std::string> not_shown;
+    for (std::size_t i = 0; i < split_.words.size(); ++i) {
+      const auto found = by_column.find(split_.columns[i]);
+      if (found == by_column.end()) {
+        labels.emplace_back();
+        not_shown.push_back(cp437_to_utf8(split_.words[i], true));
+      } else {
+        labels.emplace_back(found->second);
+      }
+    }
+    return add(a, c, std::move(labels), std::move(not_shown), bracket_tree(drawn), drawn, "S");
+  }
+
+  // `drawn` and `root` give the LaTeX notations (the root's label: the
+  // drawing shows the sentence there).
+  bool add(page_analysis& a, const bounded_canvas& c,
+           std::vector<std::optional<std::string>> labels, std::vector<std::string> not_shown,
+           std::string brackets, const drawn_node& drawn, std::string_view root) {
     if (c.overflowed()) {
       a.stopped = "els dibuixos passen dels límits del servidor";
       return false;
@@ -155,18 +228,11 @@ class page_work {
     const grid_canvas grid = cropped(c.grid(shift));
     used_ += static_cast<std::uint64_t>(grid.rows()) * static_cast<std::uint64_t>(grid.columns());
     page_reading r;
-    std::map<int, std::string> by_column;
-    collect_leaves(drawn, by_column);
-    for (std::size_t i = 0; i < split_.words.size(); ++i) {
-      const auto found = by_column.find(split_.columns[i]);
-      if (found == by_column.end()) {
-        r.labels.emplace_back();
-        r.not_shown.push_back(cp437_to_utf8(split_.words[i], true));
-      } else {
-        r.labels.emplace_back(found->second);
-      }
-    }
-    r.brackets = bracket_tree(drawn);
+    r.labels = std::move(labels);
+    r.not_shown = std::move(not_shown);
+    r.brackets = std::move(brackets);
+    r.qtree = qtree_of(drawn, root);
+    r.forest = forest_of(drawn, root);
     const std::size_t number = a.readings.size() + 1;
     r.svg = page_svg(grid, theme_,
                      {"arbre-" + std::to_string(number), title_,
@@ -199,6 +265,9 @@ page_request page_request_of_query(const std::multimap<std::string, std::string>
       if (!sentence_number(value, r.sentence)) r.error = "n ha de ser un nombre des d'1";
     } else if (name == "tema") {
       if (!page_theme_named(value, r.theme)) r.error = "tema ha de ser fosc o clar";
+    } else if (name == "gramatica") {
+      if (!value.empty() && (r.chosen_grammar = builtin_grammar(value)) == nullptr)
+        r.error = "gramàtica desconeguda: " + value + " (n'hi ha: " + builtin_grammar_names() + ")";
     } else if (name != "lectura") {
       r.error = "paràmetre desconegut";
     }
@@ -266,7 +335,13 @@ std::optional<page_analysis> analyse_for_page(const lexicon& lex, const page_req
       if (lex.has_word(c, split.words[i])) w.classes.emplace_back(catalan_class_name(c));
     a.words.push_back(std::move(w));
   }
-  page_work(lex, split, chosen.line, request.theme, request.sized_in_em).run(a);
+  const grammar& g =
+      request.chosen_grammar != nullptr ? *request.chosen_grammar : served_grammar_or_default();
+  page_work work(lex, split, chosen.line, request.theme, request.sized_in_em);
+  if (is_default_grammar(g))
+    work.run(a);
+  else
+    work.run_with(g, a);
   return a;
 }
 

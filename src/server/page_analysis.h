@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/grammar_file.h"
 #include "lexicon/lexicon.h"
 #include "server/page_svg.h"
 
@@ -21,11 +22,14 @@ struct page_request {
   std::size_t sentence = 1;  // which sentence of the text, from 1
   page_theme theme = page_theme::dark;
   bool sized_in_em = true;  // the trees for the page; a file's in pixels
-  std::string error;        // in Catalan; empty when the request is good
+  // The built-in grammar that gramatica names; nullptr (not named, or
+  // named empty) for the server's (serve --grammar, else the default).
+  const grammar* chosen_grammar = nullptr;
+  std::string error;  // in Catalan; empty when the request is good
 };
 
-// From a query (frase, frase_n, tema; lectura is the page's own and is
-// let through) or a JSON body with the same names.
+// From a query (frase, n, tema, gramatica; lectura is the page's own and
+// is let through) or a JSON body with the same names.
 page_request page_request_of_query(const std::multimap<std::string, std::string>& query);
 page_request page_request_of_json(std::string_view body);
 
@@ -39,6 +43,7 @@ struct page_reading {
   std::vector<std::optional<std::string>> labels;  // per word: its leaf's label, if drawn
   std::vector<std::string> not_shown;              // words the drawing leaves out
   std::string brackets;                            // [S [SN ...] ...]
+  std::string qtree, forest;                       // for LaTeX (latex_trees.h); not in the JSON
   std::string svg;
 };
 

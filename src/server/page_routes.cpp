@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/builtin_grammars.h"
 #include "server/analyse_api.h"
 #include "server/page_analysis.h"
 #include "server/web_headers.h"
@@ -12,6 +13,7 @@ namespace {
 
 const char* const example_value = "value=\"el meu avi agafa el seu abric\"";
 const char* const result_mark = "<!--RESULTAT-->";
+const char* const grammars_mark = "<!--GRAMATIQUES-->";
 const char* const error_mark = "<p id=\"error\" class=\"avis\" role=\"alert\" hidden></p>";
 
 std::string html_escaped(std::string_view text) {
@@ -78,6 +80,36 @@ const std::string& page_policy() {
   return policy;
 }
 
+std::string grammar_option(std::string_view value, std::string_view text, bool selected) {
+  return "<option value=\"" + html_escaped(value) + "\"" + (selected ? " selected" : "") + ">" +
+         html_escaped(text) + "</option>";
+}
+
+// The grammar menu's options: the built-in grammars, and first the server's
+// when it is a file's (its value empty, as a request that names none).
+// `named` is the query's gramatica; the server's is chosen without one.
+std::string grammar_options(std::string_view named) {
+  const grammar& served = served_grammar_or_default();
+  const bool served_builtin = builtin_grammar(served.name) == &served;
+  std::string out;
+  if (!served_builtin) out += grammar_option("", served.name + " (del servidor)", named.empty());
+  for (const builtin_grammar_source& g : builtin_grammar_sources()) {
+    const bool selected = named.empty() ? served_builtin && g.name == served.name : g.name == named;
+    const std::string text = g.name == default_grammar_name
+                                 ? std::string(g.name) + ": la del programa"
+                             : g.name == "catala" ? std::string(g.name) + ": la d'escola"
+                                                  : std::string(g.name);
+    out += grammar_option(g.name, text, selected);
+  }
+  return out;
+}
+
+// The value that menu takes for a request that names no grammar.
+std::string served_grammar_value() {
+  const grammar& served = served_grammar_or_default();
+  return builtin_grammar(served.name) == &served ? served.name : std::string();
+}
+
 std::size_t reading_asked(const query_fields& query, std::size_t count) {
   const auto found = query.find("lectura");
   if (count == 0 || found == query.end() || found->second.empty() || found->second.size() > 4 ||
@@ -92,11 +124,19 @@ std::string field(const query_fields& query, const char* name) {
   return found == query.end() ? std::string() : found->second;
 }
 
+// What the addresses of a result keep of its query besides the sentence:
+// the grammar, when it names one.
+std::string kept_fields(const query_fields& query) {
+  const std::string g = field(query, "gramatica");
+  return g.empty() ? std::string() : "&gramatica=" + url_encoded(g);
+}
+
 // The address of a reading of the text's sentence `n`.
-std::string address_of(const std::string& text, std::size_t n, std::size_t reading) {
+std::string address_of(const std::string& text, std::size_t n, std::size_t reading,
+                       const std::string& kept) {
   std::string a = "/?frase=" + url_encoded(text);
   if (n > 1) a += "&n=" + std::to_string(n);
-  return a + "&lectura=" + std::to_string(reading);
+  return a + "&lectura=" + std::to_string(reading) + kept;
 }
 
 std::string count_text(const page_analysis& a) {
@@ -125,6 +165,17 @@ std::string tree_box(const page_analysis& a, std::size_t k) {
   return out;
 }
 
+// A download of the reading's tree for a LaTeX package.
+std::string tex_link(const std::string& text, const page_analysis& a, std::size_t shown,
+                     const std::string& kept, const char* notation) {
+  const std::string address = "/api/pagina/tex?frase=" + url_encoded(text) +
+                              (a.index > 1 ? "&n=" + std::to_string(a.index) : "") +
+                              "&lectura=" + std::to_string(shown) + kept + "&notacio=" + notation;
+  return "<a class=\"boto\" id=\"baixa-" + std::string(notation) + "\" href=\"" +
+         html_escaped(address) + "\" download=\"" + html_escaped(page_file_name(a.sentence)) + "-" +
+         notation + ".tex\">Baixa per a LaTeX (" + notation + ")</a>";
+}
+
 std::string summary_of(const page_analysis& a, std::size_t shown) {
   if (!a.recognised) return "Frase no reconeguda: «" + a.sentence + "».";
   std::string s = "Frase reconeguda: «" + a.sentence + "». ";
@@ -132,7 +183,8 @@ std::string summary_of(const page_analysis& a, std::size_t shown) {
   return s + "Lectura " + std::to_string(shown) + " de " + count_text(a) + ".";
 }
 
-std::string result_html(const std::string& text, const page_analysis& a, std::size_t shown) {
+std::string result_html(const std::string& text, const page_analysis& a, std::size_t shown,
+                        const std::string& kept) {
   std::string out = "<div id=\"resultat-dades\" data-frase=\"" + html_escaped(a.sentence) +
                     "\" data-lectura=\"" + std::to_string(shown) + "\" data-fitxer=\"" +
                     html_escaped(page_file_name(a.sentence)) + "\" data-resum=\"" +
@@ -143,7 +195,7 @@ std::string result_html(const std::string& text, const page_analysis& a, std::si
              " frases; aquí hi ha la " + std::to_string(a.index) + "a. Les altres:";
     for (std::size_t i = 0; i < a.sentences.size(); ++i)
       if (i + 1 != a.index)
-        notes += " <a href=\"" + html_escaped(address_of(text, i + 1, 1)) + "\">" +
+        notes += " <a href=\"" + html_escaped(address_of(text, i + 1, 1, kept)) + "\">" +
                  std::to_string(i + 1) + ": " + html_escaped(a.sentences[i]) + "</a>";
     notes += "</p>\n";
   }
@@ -192,7 +244,7 @@ std::string result_html(const std::string& text, const page_analysis& a, std::si
   }
   const std::string svg_address = "/api/pagina/svg?frase=" + url_encoded(text) +
                                   (a.index > 1 ? "&n=" + std::to_string(a.index) : "") +
-                                  "&lectura=" + std::to_string(shown);
+                                  "&lectura=" + std::to_string(shown) + kept;
   out +=
       "<section id=\"sec-arbre\" aria-labelledby=\"h-arbre\"><h2 id=\"h-arbre\">Arbre"
       " <span class=\"lectura\">· Lectura " +
@@ -214,7 +266,9 @@ std::string result_html(const std::string& text, const page_analysis& a, std::si
       "Claudàtors etiquetats</h2><pre id=\"claudators\">" +
       html_escaped(reading->brackets) +
       "</pre>\n<button type=\"button\" id=\"copia\" hidden>Copia</button> <span id=\"copiat\" "
-      "role=\"status\"></span></section>\n";
+      "role=\"status\"></span>\n<p class=\"eines\">" +
+      tex_link(text, a, shown, kept, "qtree") + " " + tex_link(text, a, shown, kept, "forest") +
+      "</p></section>\n";
   out +=
       "<section id=\"sec-lectures\" aria-labelledby=\"h-lectures\"><h2 id=\"h-lectures\">Altres "
       "lectures</h2>\n";
@@ -226,7 +280,7 @@ std::string result_html(const std::string& text, const page_analysis& a, std::si
       out += "<article class=\"lectura\" aria-labelledby=\"h-lectura-" + std::to_string(k) +
              "\"><h3 id=\"h-lectura-" + std::to_string(k) + "\">Lectura " + std::to_string(k) +
              " de " + count_text(a) + "</h3>\n" + tree_box(a, k) +
-             "<p><a class=\"mostra\" href=\"" + html_escaped(address_of(text, a.index, k)) +
+             "<p><a class=\"mostra\" href=\"" + html_escaped(address_of(text, a.index, k, kept)) +
              "\">Mostra la lectura " + std::to_string(k) + " a dalt</a></p></article>\n";
     }
     if (a.more_readings)
@@ -263,6 +317,11 @@ bool analysis_page_analyses(const query_fields& query) { return query.count("fra
 
 http_response analysis_page_answer(const lexicon& lex, const query_fields& query) {
   std::string html = page_template();
+  html.replace(html.find(grammars_mark), std::string(grammars_mark).size(),
+               grammar_options(field(query, "gramatica")));
+  const std::string served = "data-defecte=\"\"";
+  html.replace(html.find(served), served.size(),
+               "data-defecte=\"" + html_escaped(served_grammar_value()) + "\"");
   if (!analysis_page_analyses(query)) return html_page(std::move(html), 200);
   const analysed a = analyse_query(lex, query);
   const std::string text = field(query, "frase");
@@ -275,7 +334,7 @@ http_response analysis_page_answer(const lexicon& lex, const query_fields& query
   }
   const std::size_t shown = reading_asked(query, a.analysis->readings.size());
   html.replace(html.find(result_mark), std::string(result_mark).size(),
-               result_html(text, *a.analysis, shown));
+               result_html(text, *a.analysis, shown, kept_fields(query)));
   return html_page(std::move(html), 200);
 }
 
@@ -288,7 +347,7 @@ http_response page_html_answer(const lexicon& lex, const query_fields& query) {
   const std::size_t shown = reading_asked(query, a.analysis->readings.size());
   return {200,
           "text/html; charset=utf-8",
-          result_html(field(query, "frase"), *a.analysis, shown),
+          result_html(field(query, "frase"), *a.analysis, shown, kept_fields(query)),
           {{"Cache-Control", "no-store"}}};
 }
 
@@ -329,6 +388,31 @@ http_response page_svg_answer(const lexicon& lex, const query_fields& query) {
           a.analysis->readings[shown - 1].svg,
           {{"Content-Disposition",
             "attachment; filename=\"arbre.svg\"; filename*=UTF-8''" + url_encoded(name)}}};
+}
+
+http_response page_tex_answer(const lexicon& lex, const query_fields& query) {
+  query_fields rest = query;
+  const auto notation = rest.find("notacio");
+  const std::string name = notation == rest.end() ? std::string() : notation->second;
+  if (query.count("notacio") != 1 || (name != "qtree" && name != "forest")) {
+    const http_answer e = json_error(400, "notacio ha de ser qtree o forest");
+    return {e.status, e.content_type, e.body, {}};
+  }
+  rest.erase(notation);
+  const analysed a = analyse_query(lex, rest);
+  if (!a.analysis || !a.analysis->recognised) {
+    const http_answer e =
+        json_error(a.analysis ? 422 : 400, a.analysis ? "la frase no és reconeguda" : a.error);
+    return {e.status, e.content_type, e.body, {}};
+  }
+  const page_reading& r =
+      a.analysis->readings[reading_asked(rest, a.analysis->readings.size()) - 1];
+  const std::string file = page_file_name(a.analysis->sentence) + "-" + name + ".tex";
+  return {200,
+          "text/x-tex; charset=utf-8",
+          (name == "qtree" ? r.qtree : r.forest) + "\n",
+          {{"Content-Disposition", "attachment; filename=\"arbre-" + name +
+                                       ".tex\"; filename*=UTF-8''" + url_encoded(file)}}};
 }
 
 http_response favicon_answer() {

@@ -23,6 +23,8 @@ http_response page_json_answer(const lexicon& lex, const query_fields& query);
 http_response page_json_answer(const lexicon& lex, std::string_view body);
 http_response page_html_answer(const lexicon& lex, const query_fields& query);
 http_response page_svg_answer(const lexicon& lex, const query_fields& query);
+// /api/pagina/tex?...&notacio=qtree|forest: the reading's tree for LaTeX.
+http_response page_tex_answer(const lexicon& lex, const query_fields& query);
 http_response favicon_answer();
 
 }  // namespace zv

@@ -110,7 +110,8 @@ const char* const serve_usage =
     "  --log FILE       where the access log goes: a file (appended to), - for\n"
     "                   standard error (the default), none for no log\n"
     "  --grammar G      analyse with the built-in grammar named G (basica, the\n"
-    "                   default) or the grammar file G, where a request names none\n"
+    "                   default) or the grammar file G, where a request names none;\n"
+    "                   the page starts with it, and the sessions' program uses it\n"
     "  -h, --help       show this text;  --version  show the version\n";
 
 int serve_command(const std::vector<std::string>& args, cli_io& io) {
@@ -135,7 +136,10 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
   app.add_option("--leaving-seconds", leaving_seconds)->group("")->check(CLI::Range(1, 3600));
   app.add_flag("--terminal-child", child)->group("");
   if (const auto status = parse_command(app, args, serve_usage, io)) return *status;
-  if (child) return run_session_child();
+  // The grammar serves the requests that name none and the page, and goes
+  // to the sessions' children, which run the program with it (a file's
+  // path made absolute: a child works in its session's folder).
+  std::vector<std::string> child_arguments;
   if (app.count("--grammar") > 0) {
     const result<const grammar*> chosen = choose_grammar(grammar_name);
     if (!chosen) {
@@ -143,8 +147,17 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
       io.err << (names_its_place(e) ? "" : "zorvalen serve: ") << grammar_error_text(e) << '\n';
       return exit_status::failure;
     }
-    serve_grammar(**chosen);
+    if (child) {
+      set_program_grammar(**chosen);
+    } else {
+      serve_grammar(**chosen);
+      std::error_code failed;
+      const bool builtin = builtin_grammar(grammar_name) == *chosen;
+      const fs::path file = builtin ? fs::path() : fs::absolute(grammar_name, failed);
+      child_arguments = {"--grammar", builtin || failed ? grammar_name : file.string()};
+    }
   }
+  if (child) return run_session_child();
 
   // SIGTERM, SIGINT, SIGHUP (the terminal closed) and SIGQUIT are taken by
   // one thread that waits for them; every other thread, the lexicon loader's
@@ -195,6 +208,7 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
     settings.folder = fs::absolute(folder);
     settings.starter_files = starter_files(fs::absolute(lexicon_path));
     settings.max_sessions = max_sessions;
+    settings.child_arguments = child_arguments;
     settings.idle_limit = std::chrono::seconds(idle_seconds);
     settings.page_leaving = std::chrono::seconds(leaving_seconds);
     session_pool sessions(settings);

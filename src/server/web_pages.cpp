@@ -21,6 +21,9 @@ header p { margin: 0; color: #fff; }
 header a { color: #fff; }
 main { max-width: 110em; margin: 0 auto; padding: 0.5em 1em; }
 form { display: flex; flex-wrap: wrap; gap: 0.5em; align-items: center; }
+.tria { display: inline-flex; gap: 0.4em; align-items: center; }
+#gramatica { font: inherit; padding: 0.2em; border: 2px solid var(--blau); background: var(--caixa);
+             color: var(--text); }
 #frase { flex: 1 1 18em; font: inherit; padding: 0.3em; border: 2px solid var(--blau); min-height: 2.2em;
          resize: vertical; background: var(--caixa); color: var(--text); }
 button, .boto { font: inherit; padding: 0.25em 0.8em; background: var(--blau); color: #fff;
@@ -80,6 +83,8 @@ h3 { margin: 0.5em 0 0.2em; font-size: 1.1em; }
 <input id="frase" name="frase" value="el meu avi agafa el seu abric" autocomplete="off" spellcheck="false"
        placeholder="Escriviu una frase: El gat dorm.">
 <button type="submit" id="analitza">Analitza</button>
+<span class="tria"><label for="gramatica">Gramàtica</label>
+<select id="gramatica" name="gramatica" data-defecte=""><!--GRAMATIQUES--></select></span>
 <button type="button" id="tema" aria-pressed="false" hidden>Tema clar</button>
 </form>
 <p id="error" class="avis" role="alert" hidden></p>
@@ -224,6 +229,20 @@ function paramsDe(url) {
   const p = {frase: q.get("frase") || ""};
   if (q.get("n")) p.n = q.get("n");
   p.lectura = q.get("lectura") || "1";
+  if (q.get("gramatica")) p.gramatica = q.get("gramatica");
+  return p;
+}
+
+// The grammar menu shows an address's grammar; the server's when it names none.
+function mostraGramatica(p) {
+  $("gramatica").value = p.gramatica || $("gramatica").dataset.defecte;
+}
+
+// The sentence box's and the grammar menu's request: the grammar in the
+// address only when it is not the server's.
+function paramsDelFormulari() {
+  const p = {frase: $("frase").value, lectura: "1"};
+  if ($("gramatica").value !== $("gramatica").dataset.defecte) p.gramatica = $("gramatica").value;
   return p;
 }
 
@@ -268,8 +287,9 @@ async function analitza(params, historia) {
 
 $("formulari").addEventListener("submit", (e) => {
   e.preventDefault();
-  analitza({frase: $("frase").value, lectura: "1"}, "push");
+  analitza(paramsDelFormulari(), "push");
 });
+$("gramatica").addEventListener("change", () => analitza(paramsDelFormulari(), "push"));
 
 // The links of a result (other sentences, other readings) are addresses of the page.
 $("resultat").addEventListener("click", (e) => {
@@ -280,6 +300,7 @@ $("resultat").addEventListener("click", (e) => {
   e.preventDefault();
   const p = paramsDe(u.href);
   $("frase").value = p.frase;
+  mostraGramatica(p);
   analitza(p, "push");
   $("frase").scrollIntoView({block: "nearest"});
 });
@@ -288,6 +309,7 @@ addEventListener("popstate", () => {
   const p = paramsDe(location.href);
   if (!p.frase) p.frase = EXEMPLE;
   $("frase").value = p.frase;
+  mostraGramatica(p);
   analitza(p, null);
 });
 
@@ -308,6 +330,7 @@ try { if (localStorage.getItem("zorvalen-tema") === "clar") posaTema(true); } ca
 
 (function comenca() {
   const p = paramsDe(location.href);
+  mostraGramatica(p);
   if ($("resultat-dades") || $("error").textContent) {
     // The server wrote the result of this address into the page.
     history.replaceState(p, "", location.href);
@@ -315,7 +338,7 @@ try { if (localStorage.getItem("zorvalen-tema") === "clar") posaTema(true); } ca
   } else if (p.frase) {
     analitza(p, "replace");
   } else {
-    analitza({frase: $("frase").value, lectura: "1"}, "replace");
+    analitza(paramsDelFormulari(), "replace");
   }
 })();
 </script>

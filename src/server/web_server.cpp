@@ -96,7 +96,8 @@ enum class route_id {
   favicon,
   page_json,
   page_html,
-  page_svg
+  page_svg,
+  page_tex
 };
 struct route {
   const char* pattern;
@@ -122,6 +123,7 @@ const route routes[] = {
     {"/api/pagina", route_id::page_json, {"GET", "POST"}, true},
     {"/api/pagina/html", route_id::page_html, {"GET"}, false},
     {"/api/pagina/svg", route_id::page_svg, {"GET"}, false},
+    {"/api/pagina/tex", route_id::page_tex, {"GET"}, false},
 };
 
 bool matches(std::string_view pattern, std::string_view path, std::string& id) {
@@ -395,6 +397,8 @@ void web_server::handle(http_request& request, http_reply reply) {
       return on_worker([this, query] { return page_html_answer(lex_.words(), query); });
     case route_id::page_svg:
       return on_worker([this, query] { return page_svg_answer(lex_.words(), query); });
+    case route_id::page_tex:
+      return on_worker([this, query] { return page_tex_answer(lex_.words(), query); });
     case route_id::screen_page:
       return page(screen_page_html);
     case route_id::health:

@@ -127,11 +127,14 @@ session_pool::opened session_pool::open() {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     return {"", open_error::failed};
-  std::string program = settings_.program.string(), serve = "serve", child = "--terminal-child";
-  char* argv[] = {program.data(), serve.data(), child.data(), nullptr};
+  std::vector<std::string> words = {settings_.program.string(), "serve", "--terminal-child"};
+  words.insert(words.end(), settings_.child_arguments.begin(), settings_.child_arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   const std::string folder = s->folder->path().string();
   const pid_t pid = fork();
-  if (pid == 0) become_session(pair[1], s->folder->lock_fd(), folder.c_str(), argv);
+  if (pid == 0) become_session(pair[1], s->folder->lock_fd(), folder.c_str(), argv.data());
   ::close(pair[1]);
   if (pid < 0) {
     ::close(pair[0]);

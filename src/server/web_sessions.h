@@ -25,6 +25,8 @@ namespace zv {
 
 struct session_settings {
   std::filesystem::path program;  // the executable that runs a session's child
+  // Given to the child after "serve --terminal-child" (the server's grammar).
+  std::vector<std::string> child_arguments;
   // Where the sessions' folders are made: sessio-1, sessio-2, ..., each
   // with the server's mark (marked_folder.h), each removed with its session.
   std::filesystem::path folder;

@@ -174,6 +174,8 @@ result<output_format> format_named(std::string_view name) {
   if (name == "brackets") return output_format::brackets;
   if (name == "json") return output_format::json_lines;
   if (name == "svg") return output_format::svg;
+  if (name == "qtree") return output_format::qtree;
+  if (name == "forest") return output_format::forest;
   error e{error_kind::bad_format};
   e.subject = std::string(name);
   return e;

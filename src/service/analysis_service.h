@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/errors.h"
 #include "analysis/grammar_file.h"
+#include "base/errors.h"
 #include "lexicon/lexicon.h"
 #include "service/analysis_bounds.h"
 #include "service/output_sink.h"
@@ -63,7 +63,8 @@ result<analysis_summary> analyse(const analysis_request& request, const lexicon&
                                  const note_sink& notes);
 
 // The names of the formats, as --format and the API's format take them.
-inline constexpr std::string_view format_names[] = {"text", "brackets", "json", "svg"};
+inline constexpr std::string_view format_names[] = {"text", "brackets", "json",
+                                                    "svg",  "qtree",    "forest"};
 // The format of a name of format_names; bad_format otherwise.
 result<output_format> format_named(std::string_view name);
 

@@ -14,6 +14,7 @@
 #include "lexicon/tokenizer.h"
 #include "lexicon/word_classes.h"
 #include "service/bounded_canvas.h"
+#include "service/latex_trees.h"
 #include "service/tree_output.h"
 
 namespace zv {
@@ -190,17 +191,21 @@ bool grammar_printer::print(const sentence_job& job, long number, output_sink& o
   } else {
     std::string text = separator;
     if (too_long) {
-      text += "sentence too long\n";
+      text = commented_for(options_.format, text + "sentence too long\n");
     } else {
       for (const std::string& word : split.words)
         text += cp437_to_utf8(word, true) + " : " +
                 trimmed(cp437_to_utf8(word_class_label(lex_, word))) + "\n";
       if (!recognised) text += std::string(not_recognised_message) + "\n";
+      text = commented_for(options_.format, std::move(text));
       for (std::size_t k = 0; k < trees.size(); ++k) {
         // As the default grammar's readings: a heading on the brackets' line,
         // or a blank line and a heading over a drawing.
         const std::string heading = "reading " + std::to_string(k + 1) + ":";
-        if (options_.format == output_format::brackets)
+        if (is_latex_tree_format(options_.format))
+          text += reading_notation(options_.format, drawn[k], trimmed(trees[k].root.label),
+                                   options_.all ? heading : "");
+        else if (options_.format == output_format::brackets)
           text += (options_.all ? heading + " " : "") + grammar_brackets(trees[k]) + "\n";
         else
           text +=

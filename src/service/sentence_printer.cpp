@@ -13,6 +13,7 @@
 #include "lexicon/tokenizer.h"
 #include "lexicon/word_classes.h"
 #include "service/bounded_canvas.h"
+#include "service/latex_trees.h"
 #include "service/svg_picture.h"
 #include "service/tree_output.h"
 
@@ -102,7 +103,8 @@ class sentence_work {
   std::optional<grid_canvas> grid_of(bool replay, Draw draw) {
     const std::uint64_t budget = replay ? UINT64_MAX : watch_.drawing_budget();
     std::optional<grid_canvas> grid;
-    if (options_.screen || options_.format == output_format::brackets) {
+    if (options_.screen || options_.format == output_format::brackets ||
+        is_latex_tree_format(options_.format)) {
       grid.emplace(screen_window_rows, screen_window_columns);
       draw(*grid);
     } else {
@@ -172,7 +174,8 @@ class sentence_output {
 
  private:
   bool text_like() const {
-    return options_.format == output_format::text || options_.format == output_format::brackets;
+    return options_.format == output_format::text || options_.format == output_format::brackets ||
+           is_latex_tree_format(options_.format);
   }
 
   // An empty line before every sentence but the first, on one output.
@@ -199,7 +202,7 @@ class sentence_output {
       } else {
         out += listing() + std::string(not_recognised_message) + "\n";
       }
-      out_.write(out);
+      out_.write(commented_for(options_.format, std::move(out)));
       return;
     }
     if (options_.format == output_format::json_lines) {
@@ -218,7 +221,7 @@ class sentence_output {
   // reading's fields.
   void write_head(const reading& first) {
     if (text_like()) {
-      out_.write(separator() + listing());
+      out_.write(commented_for(options_.format, separator() + listing()));
       return;
     }
     json j = json_head();
@@ -249,7 +252,7 @@ class sentence_output {
       out_.write("\n" + (options_.all ? heading + "\n" : "") +
                  canvas_text(r.grid, options_.colour));
     } else {
-      out_.write((options_.all ? heading + " " : "") + bracket_tree(r.drawn) + "\n");
+      out_.write(reading_notation(options_.format, r.drawn, "S", heading));
     }
   }
 
@@ -405,6 +408,7 @@ bool sentence_printer::print(const sentence_job& job, long number, output_sink& 
 
 std::string sentence_printer::file_name(long number) const {
   const char* extension = options_.format == output_format::svg          ? ".svg"
+                          : is_latex_tree_format(options_.format)        ? ".tex"
                           : options_.format == output_format::json_lines ? ".json"
                                                                          : ".txt";
   return std::to_string(number) + extension;

@@ -30,7 +30,7 @@ inline constexpr std::size_t max_sentence_bytes = std::size_t{64} << 10;
 inline constexpr int screen_window_rows = 23;
 inline constexpr int screen_window_columns = 78;
 
-enum class output_format { text, brackets, json_lines, svg };
+enum class output_format { text, brackets, json_lines, svg, qtree, forest };
 
 struct print_options {
   output_format format = output_format::text;

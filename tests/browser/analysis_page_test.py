@@ -317,6 +317,15 @@ def main(program, _scripted, source):
         with open(os.path.join(downloads, "el-gat-dorm.svg"), encoding="utf-8") as f:
             picture = f.read()
         assert picture.startswith("<svg") and "<title id=\"arbre-1-t\">el gat dorm</title>" in picture
+        # The tree for LaTeX, in qtree's and forest's notations.
+        driver.find_element(By.ID, "baixa-qtree").click()
+        driver.find_element(By.ID, "baixa-forest").click()
+        tex = {"el-gat-dorm-qtree.tex", "el-gat-dorm-forest.tex"}
+        assert eventually(lambda: tex <= set(os.listdir(downloads))), os.listdir(downloads)
+        with open(os.path.join(downloads, "el-gat-dorm-qtree.tex"), encoding="utf-8") as f:
+            assert f.read() == "\\Tree [.S [.SN [.MODIF el ] [.NUCL gat ] ] [.SV [.VERB dorm ] ] ]\n"
+        with open(os.path.join(downloads, "el-gat-dorm-forest.tex"), encoding="utf-8") as f:
+            assert f.read().startswith("\\begin{forest}\n[S [SN [MODIF [el]]")
 
         # The focus shows: a thick ring on the dark buttons, reached with Tab.
         from selenium.webdriver.common.keys import Keys
@@ -342,6 +351,9 @@ def main(program, _scripted, source):
         screenshot(driver, "web-analisi-clar.png")
         driver.find_element(By.ID, "tema").click()
 
+        # The everyday grammar chosen in the menu, at the laptop's size.
+        grammar_choice(driver, server, program, source)
+
         # No request of the page went unanswered (the icon is there).
         with open(os.path.join(server.folder, "serve.log"), encoding="utf-8") as log:
             assert " 404 " not in log.read()
@@ -355,6 +367,85 @@ def main(program, _scripted, source):
         if driver:
             close_browser(driver)
         server.close()
+
+
+CATALA = "el gat negre dorm a la casa"
+
+
+def cli_brackets(program, source, sentence, *grammar):
+    return subprocess.run([program, "analyse", "--lexicon", source + "/data/analisis.len",
+                           "--format", "brackets", *grammar, sentence],
+                          capture_output=True, text=True).stdout.splitlines()[-1]
+
+
+def claudators(driver):
+    """The brackets shown, read at once (the result may be replaced meanwhile)."""
+    return driver.execute_script(
+        "const p = document.getElementById('claudators'); return p ? p.textContent : null;")
+
+
+def listed_labels(driver):
+    return driver.execute_script(
+        "return Array.from(document.querySelectorAll('#paraules li')).map(li =>"
+        " (li.querySelector('.etiqueta') || {}).textContent || null);")
+
+
+def grammar_choice(driver, server, program, source):
+    """The grammar menu: its name, the everyday grammar's labels in the list,
+    the brackets and the tree, the grammar kept in the address, Back and
+    Forward, and an address that names it."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select
+    driver.set_window_size(*SIZES[1])
+    driver.get(server.url + "?frase=" + urllib.parse.quote(CATALA))
+    assert wait_for(driver, CATALA)
+    assert ("combobox", "Gramàtica") in accessible_names(driver)
+    menu = Select(driver.find_element(By.ID, "gramatica"))
+    assert menu.first_selected_option.get_attribute("value") == "basica"
+    basica = cli_brackets(program, source, CATALA)
+    assert claudators(driver) == basica
+    menu.select_by_value("catala")
+    s = eventually(lambda: (lambda s: s if s["busy"] is None and "gramatica=catala" in s["address"]
+                            and claudators(driver) != basica
+                            else None)(state(driver)))
+    assert s and s["address"] == "/?frase=" + CATALA.replace(" ", "+") + \
+        "&lectura=1&gramatica=catala", s
+    catala = cli_brackets(program, source, CATALA, "--grammar", "catala")
+    assert claudators(driver) == catala
+    assert "[SN " in catala and "[SV " in catala and "[SP " in catala, catala
+    assert listed_labels(driver) == ["Det", "N", "Adj", "V", "P", "Det", "N"], listed_labels(driver)
+    desc = driver.execute_script("return document.querySelector('#sec-arbre svg desc').textContent")
+    assert desc == "Lectura 1: " + catala, desc
+    # The tree at a readable size with the sentence box, its colours at 4.5:1.
+    m = eventually(lambda: driver.execute_script(TREE_SIZE))
+    assert m and m["body"] - 0.01 <= m["shown"] and m["page"] <= m["window"][0], m
+    check_contrast(driver, "catala")
+    screenshot(driver, "web-analisi-catala.png")
+    # The links of the result keep the grammar; the SVG is the grammar's tree.
+    svg = driver.find_element(By.ID, "baixa-svg").get_attribute("href")
+    assert svg.endswith("&gramatica=catala"), svg
+    with urllib.request.urlopen(svg, timeout=30) as answer:
+        assert ("Lectura 1: " + catala).encode() in answer.read()
+    # Back to the default grammar and Forward to the chosen one, the menu with them.
+    driver.back()
+    assert eventually(lambda: claudators(driver) == basica)
+    assert menu.first_selected_option.get_attribute("value") == "basica"
+    driver.forward()
+    assert eventually(lambda: claudators(driver) == catala)
+    assert menu.first_selected_option.get_attribute("value") == "catala"
+    # A sentence typed next is analysed with the grammar chosen.
+    analyse(driver, "El gat dorm.")
+    s = wait_for(driver, "el gat dorm")
+    assert s and s["address"].endswith("&gramatica=catala"), s
+    assert claudators(driver) == "[O [SN [Det el] [N gat]] [SV [V dorm]]]"
+    # An address that names it opens with it.
+    driver.get(server.url + "?frase=" + urllib.parse.quote(CATALA) + "&gramatica=catala")
+    assert eventually(lambda: claudators(driver) == catala)
+    menu = Select(driver.find_element(By.ID, "gramatica"))
+    assert menu.first_selected_option.get_attribute("value") == "catala"
+    # An unknown one is refused in Catalan.
+    driver.get(server.url + "?frase=el+gat&gramatica=cap")
+    assert eventually(lambda: "gramàtica desconeguda: cap" in driver.find_element(By.ID, "error").text)
 
 
 def without_scripts(driver, server):
@@ -382,6 +473,18 @@ def without_scripts(driver, server):
     with urllib.request.urlopen(server.url + "api/pagina/svg?frase=el+gat+dorm",
                                 timeout=30) as answer:
         assert "el-gat-dorm.svg" in answer.headers["Content-Disposition"]
+    # The form's grammar menu works without scripts too.
+    from selenium.webdriver.support.ui import Select
+    driver.get(server.url)
+    Select(driver.find_element(By.ID, "gramatica")).select_by_value("catala")
+    box = driver.find_element(By.ID, "frase")
+    box.clear()
+    box.send_keys("el gat dorm", Keys.ENTER)
+    assert eventually(lambda: "gramatica=catala" in driver.current_url)
+    assert eventually(lambda: claudators(driver) ==
+                      "[O [SN [Det el] [N gat]] [SV [V dorm]]]")
+    assert Select(driver.find_element(By.ID, "gramatica")).first_selected_option.get_attribute(
+        "value") == "catala"
 
 
 if __name__ == "__main__":

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/builtin_grammars.h"
 #include "base/utf8_check.h"
+#include "server/page_routes.h"
 #include "support/analysis_fixtures.h"
 
 namespace zv {
@@ -112,6 +114,10 @@ TEST(PageAnalysis, BadRequestsAreRefusedInCatalan) {
       {{{"frase", "el gat"}, {"format", "svg"}}, "paràmetre desconegut"},
       {{{"frase", "el \xff gat"}}, "el text no és UTF-8 vàlid"},
       {{{"frase", std::string(20000, 'a')}}, "el text passa de 16 KB"},
+      {{{"frase", "el gat"}, {"gramatica", "escola"}},
+       "gramàtica desconeguda: escola (n'hi ha: basica, catala)"},
+      {{{"frase", "el gat"}, {"gramatica", "../data/grammars/catala.gram"}},
+       "gramàtica desconeguda: ../data/grammars/catala.gram (n'hi ha: basica, catala)"},
   };
   for (const auto& c : cases) {
     const page_request r = page_request_of_query(c.fields);
@@ -128,6 +134,124 @@ TEST(PageAnalysis, BadRequestsAreRefusedInCatalan) {
   marks.text = ". , ;";
   EXPECT_FALSE(analyse_for_page(small_lexicon(), marks, error));
   EXPECT_EQ(error, "el text no té cap paraula");
+}
+
+page_analysis analysed_with(const std::multimap<std::string, std::string>& query) {
+  std::string error;
+  const auto a = analyse_for_page(small_lexicon(), page_request_of_query(query), error);
+  EXPECT_TRUE(a) << error;
+  return a ? *a : page_analysis{};
+}
+
+// With the everyday grammar, the words take its labels and every reading is
+// drawn whole by the general layout, in the page's palette.
+TEST(PageAnalysis, AChosenGrammarGivesItsReadingsLabelsAndTrees) {
+  const page_analysis a = analysed_with({{"frase", "El gat compra pa."}, {"gramatica", "catala"}});
+  ASSERT_TRUE(a.recognised);
+  ASSERT_FALSE(a.readings.empty());
+  EXPECT_EQ(labels_of(a.readings[0]), (std::vector<std::string>{"Det", "N", "V", "N"}));
+  EXPECT_EQ(a.readings[0].brackets, "[O [SN [Det el] [N gat]] [SV [V compra] [SN [N pa]]]]");
+  EXPECT_EQ(a.words[2].classes, (std::vector<std::string>{"substantiu", "verb"}));
+  for (std::size_t k = 0; k < a.readings.size(); ++k) {
+    const page_reading& r = a.readings[k];
+    const std::string n = std::to_string(k + 1);
+    EXPECT_TRUE(r.not_shown.empty());
+    EXPECT_NE(r.svg.find("<title id=\"arbre-" + n + "-t\">el gat compra pa</title>"),
+              std::string::npos);
+    EXPECT_NE(r.svg.find("Lectura " + n + ": " + r.brackets), std::string::npos);
+    // The root's label, its phrases' labels in their colours (SN: 0x4F).
+    EXPECT_NE(r.svg.find("class=\"b4\""), std::string::npos);
+  }
+  // The default grammar's answer is the same named, named empty, or not named.
+  const std::string plain = page_analysis_json(analysed_with({{"frase", "el gat compra pa"}}));
+  EXPECT_EQ(page_analysis_json(analysed_with({{"frase", "el gat compra pa"}, {"gramatica", ""}})),
+            plain);
+  EXPECT_EQ(
+      page_analysis_json(analysed_with({{"frase", "el gat compra pa"}, {"gramatica", "basica"}})),
+      plain);
+  EXPECT_NE(page_analysis_json(a), plain);
+  // A sentence the grammar does not take has its words and no reading.
+  const page_analysis not_taken = analysed_with({{"frase", "gat el"}, {"gramatica", "catala"}});
+  EXPECT_FALSE(not_taken.recognised);
+  EXPECT_TRUE(not_taken.readings.empty());
+  EXPECT_EQ(not_taken.words.size(), 2u);
+}
+
+// The result's links (other sentences, other readings, the SVG) keep the
+// grammar; the page without scripts shows it chosen in its menu.
+TEST(PageRoutes, TheResultsAddressesKeepTheGrammarAndTheMenuShowsIt) {
+  using query = std::multimap<std::string, std::string>;
+  const query with = {
+      {"frase", "El gat dorm. La noia menja una poma."}, {"n", "2"}, {"gramatica", "catala"}};
+  const http_response html = page_html_answer(small_lexicon(), with);
+  ASSERT_EQ(html.status, 200);
+  EXPECT_NE(html.body.find("&amp;n=2&amp;lectura=1&amp;gramatica=catala\" download="),
+            std::string::npos);
+  EXPECT_NE(html.body.find("&amp;lectura=1&amp;gramatica=catala\">1: el gat dorm</a>"),
+            std::string::npos);
+  const http_response page = analysis_page_answer(small_lexicon(), with);
+  EXPECT_NE(page.body.find("<option value=\"catala\" selected>"), std::string::npos);
+  EXPECT_EQ(page.body.find("<option value=\"basica\" selected>"), std::string::npos);
+  EXPECT_NE(page.body.find("data-defecte=\"basica\""), std::string::npos);
+  const http_response plain = analysis_page_answer(small_lexicon(), {{"frase", "el gat dorm"}});
+  EXPECT_NE(plain.body.find("<option value=\"basica\" selected>"), std::string::npos);
+  EXPECT_EQ(plain.body.find("gramatica="), std::string::npos);
+  // An unknown grammar: the page says so, in Catalan, with 400.
+  const http_response unknown =
+      analysis_page_answer(small_lexicon(), {{"frase", "el gat dorm"}, {"gramatica", "x<y"}});
+  EXPECT_EQ(unknown.status, 400);
+  EXPECT_NE(unknown.body.find("role=\"alert\">gramàtica desconeguda: x&lt;y (n'hi ha: basica, "
+                              "catala)</p>"),
+            std::string::npos);
+  EXPECT_EQ(page_json_answer(small_lexicon(), R"({"frase": "el gat", "gramatica": "cap"})").status,
+            400);
+  EXPECT_EQ(page_svg_answer(small_lexicon(), {{"frase", "el gat dorm"}, {"gramatica", "catala"}})
+                    .body.find("<title id=\"arbre-1-t\">el gat dorm</title>") == std::string::npos,
+            false);
+}
+
+// /api/pagina/tex: the reading's tree for qtree or forest, named after the
+// sentence, with the grammar asked; the result links to both.
+TEST(PageRoutes, TheLatexDownloadsGiveTheReadingsTreeInEitherNotation) {
+  using query = std::multimap<std::string, std::string>;
+  const struct {
+    query fields;
+    int status;
+    std::string body;
+  } cases[] = {
+      {{{"frase", "El gat dorm."}, {"notacio", "qtree"}},
+       200,
+       "\\Tree [.S [.SN [.MODIF el ] [.NUCL gat ] ] [.SV [.VERB dorm ] ] ]\n"},
+      {{{"frase", "el gat dorm"}, {"notacio", "forest"}, {"gramatica", "catala"}},
+       200,
+       "\\begin{forest}\n[O [SN [Det [el]] [N [gat]]] [SV [V [dorm]]]]\n\\end{forest}\n"},
+      {{{"frase", "la noia menja una poma"}, {"notacio", "qtree"}, {"lectura", "2"}},
+       200,
+       "\\Tree [.S [.SV [.VERB menja ] [.COMPL [.MODIF una ] [.SUBS poma ] ] ] ]\n"},
+      {{{"frase", "el gat dorm"}}, 400, ""},
+      {{{"frase", "el gat dorm"}, {"notacio", "tikz"}}, 400, ""},
+      {{{"frase", "el gat dorm"}, {"notacio", "qtree"}, {"gramatica", "cap"}}, 400, ""},
+      {{{"frase", "el gat xyzzy"}, {"notacio", "qtree"}}, 422, ""},
+  };
+  for (const auto& c : cases) {
+    const http_response r = page_tex_answer(small_lexicon(), c.fields);
+    EXPECT_EQ(r.status, c.status) << r.body;
+    if (c.status != 200) continue;
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(r.content_type, "text/x-tex; charset=utf-8");
+  }
+  const http_response named =
+      page_tex_answer(small_lexicon(), {{"frase", "el gat dorm"}, {"notacio", "forest"}});
+  ASSERT_EQ(named.headers.size(), 1u);
+  EXPECT_NE(named.headers[0].second.find("UTF-8''el-gat-dorm-forest.tex"), std::string::npos);
+  const http_response html =
+      page_html_answer(small_lexicon(), {{"frase", "el gat dorm"}, {"gramatica", "catala"}});
+  EXPECT_NE(
+      html.body.find("href=\"/api/pagina/tex?frase=el%20gat%20dorm&amp;lectura=1&amp;"
+                     "gramatica=catala&amp;notacio=qtree\" download=\"el-gat-dorm-qtree.tex\""),
+      std::string::npos);
+  EXPECT_NE(html.body.find("notacio=forest\" download=\"el-gat-dorm-forest.tex\""),
+            std::string::npos);
 }
 
 TEST(PageAnalysis, FileNamesComeFromTheSentence) {

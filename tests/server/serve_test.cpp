@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/builtin_grammars.h"
 #include "cli/analyse_cli.h"
 #include "grid/cp437.h"
 #include "server/served_pages.h"
@@ -357,6 +358,60 @@ TEST(ServeSessions, ThePageOfTheShortSessionShowsTheScriptedScreens) {
   EXPECT_TRUE(page.shows(tree));
   page.press({enter, escape});
   EXPECT_TRUE(page.shows(scripted_after(steps({keys, {enter, enter, escape}}))));
+}
+
+// The program run in this process (scripted_after) analyses with a grammar
+// until the end of the scope.
+class program_grammar_for_scope {
+ public:
+  explicit program_grammar_for_scope(const grammar& g) { set_program_grammar(g); }
+  ~program_grammar_for_scope() { set_program_grammar(default_grammar()); }
+  program_grammar_for_scope(const program_grammar_for_scope&) = delete;
+  program_grammar_for_scope& operator=(const program_grammar_for_scope&) = delete;
+};
+
+// serve --grammar G: the page analyses with G where the request names no
+// grammar, its menu starts at G, and a session's program analyses with G;
+// a grammar file named from the server's folder reaches the sessions too,
+// which work in folders of their own.
+TEST(ServeSessions, TheServersGrammarIsThePagesAndTheSessionsOwn) {
+  const fs::path file = fs::path(ZV_SOURCE_DIR) / "data" / "grammars" / "catala.gram";
+  const struct {
+    std::string grammar;
+    std::string menu;  // what the page's menu starts at
+  } cases[] = {
+      {"catala", "data-defecte=\"catala\""},
+      // The server works in a folder right under the temporary one.
+      {(fs::path("..") / fs::relative(file, fs::temp_directory_path())).string(),
+       "<option value=\"\" selected>catala (del servidor)</option>"},
+  };
+  const std::vector<step> keys =
+      steps({{enter, up, enter}, text("el meu avi agafa el seu abric"), {enter, enter}});
+  shown_screen tree;
+  {
+    const program_grammar_for_scope everyday(*builtin_grammar("catala"));
+    tree = scripted_after(keys);
+  }
+  ASSERT_TRUE(shows_text(tree, "SN"));
+  ASSERT_FALSE(shows_text(tree, "NUCL"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grammar);
+    served s({"--grammar", c.grammar});
+    const auto page = s.http().Get("/api/pagina?frase=el%20gat%20dorm");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(json::parse(page->body)["readings"][0]["brackets"],
+              "[O [SN [Det el] [N gat]] [SV [V dorm]]]");
+    const auto basica = s.http().Get("/api/pagina?frase=el%20gat%20dorm&gramatica=basica");
+    ASSERT_TRUE(basica);
+    EXPECT_EQ(json::parse(basica->body)["readings"][0]["brackets"],
+              "[S [SN [MODIF el] [NUCL gat]] [SV [VERB dorm]]]");
+    const auto form = s.http().Get("/");
+    ASSERT_TRUE(form);
+    EXPECT_NE(form->body.find(c.menu), std::string::npos);
+    session_page screen(s);
+    screen.press(keys);
+    EXPECT_TRUE(screen.shows(tree));
+  }
 }
 
 TEST(ServeSessions, BeyondTheLimitThePageIsToldSoInCatalan) {

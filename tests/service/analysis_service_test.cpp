@@ -207,8 +207,9 @@ TEST(AnalysisService, FormatsByNameAndTheErrorOfAnyOther) {
   }
   error e{error_kind::bad_format};
   e.subject = "pdf";
-  EXPECT_EQ(analysis_error_text(e),
-            "--format: pdf not in {text,brackets,json,svg} (see zorvalen analyse --help)");
+  EXPECT_EQ(
+      analysis_error_text(e),
+      "--format: pdf not in {text,brackets,json,svg,qtree,forest} (see zorvalen analyse --help)");
 }
 
 TEST(LexiconLoading, ErrorsAreValuesWithTheirFacts) {
