@@ -1,6 +1,8 @@
 #include "service/svg_picture.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <vector>
 
 #include "grid/cp437.h"
@@ -14,6 +16,27 @@ constexpr int w = svg_cell_width, h = svg_cell_height;
 // The rows are handed on in pieces of about this many bytes.
 constexpr std::size_t flush_size = std::size_t{1} << 16;
 
+void append_number(std::string& out, int n) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+// Each code page 437 character as a cell's text shows it, escaped for XML:
+// control bytes show as the PC's pictures of them, which XML allows.
+const std::array<std::string, 256>& cell_texts() {
+  static const std::array<std::string, 256> texts = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) {
+      const char ch = static_cast<char>(b);
+      append_xml_escaped(t[static_cast<std::size_t>(b)],
+                         cp437_to_utf8(std::string_view(&ch, 1), true));
+    }
+    return t;
+  }();
+  return texts;
+}
+
 // One rectangle for each run of cells with the same background (the PC's
 // background has the eight dark colours; the high bit is blinking).
 void append_backgrounds(std::string& out, const std::vector<cell>& cells, int row) {
@@ -24,23 +47,36 @@ void append_backgrounds(std::string& out, const std::vector<cell>& cells, int ro
     while (end < columns &&
            ((cells[static_cast<std::size_t>(end)].attribute >> 4) & 7) == background)
       ++end;
-    out += "<rect x=\"" + std::to_string(c * w) + "\" y=\"" + std::to_string(row * h) +
-           "\" width=\"" + std::to_string((end - c) * w) + "\" height=\"" + std::to_string(h) +
-           "\" fill=\"" + pc_colour_hex(background) + "\"/>\n";
+    out += "<rect x=\"";
+    append_number(out, c * w);
+    out += "\" y=\"";
+    append_number(out, row * h);
+    out += "\" width=\"";
+    append_number(out, (end - c) * w);
+    out += "\" height=\"";
+    append_number(out, h);
+    out += "\" fill=\"";
+    out += pc_colour_hex(background);
+    out += "\"/>\n";
     c = end;
   }
 }
 
 void append_characters(std::string& out, const std::vector<cell>& cells, int row) {
+  const std::array<std::string, 256>& texts = cell_texts();
   for (std::size_t c = 0; c < cells.size(); ++c) {
     const cell& k = cells[c];
     if (k.character == ' ' || k.character == 0) continue;
-    out += "<text x=\"" + std::to_string(static_cast<int>(c) * w) + "\" y=\"" +
-           std::to_string(row * h + 14) + "\" fill=\"" + pc_colour_hex(k.attribute & 15) +
-           "\" textLength=\"" + std::to_string(w) + "\">";
-    // Control bytes show as the PC's pictures of them, which XML allows.
-    append_xml_escaped(
-        out, cp437_to_utf8(std::string_view(reinterpret_cast<const char*>(&k.character), 1), true));
+    out += "<text x=\"";
+    append_number(out, static_cast<int>(c) * w);
+    out += "\" y=\"";
+    append_number(out, row * h + 14);
+    out += "\" fill=\"";
+    out += pc_colour_hex(k.attribute & 15);
+    out += "\" textLength=\"";
+    append_number(out, w);
+    out += "\">";
+    out += texts[k.character];
     out += "</text>\n";
   }
 }

@@ -102,4 +102,22 @@ nlohmann::ordered_json json_of_tree(const drawn_node& node) {
   return j;
 }
 
+void write_json_tree(json_stream& out, const drawn_node& node) {
+  char attribute[8];
+  std::snprintf(attribute, sizeof attribute, "0x%02X", node.attribute);
+  out.begin_object();
+  out.key("label").string(json_text(node.label));
+  out.key("attribute").string(attribute);
+  out.key("row").number(node.row);
+  out.key("column").number(node.column);
+  if (node.leaf) {
+    out.key("word").string(json_text(node.word));
+  } else {
+    out.key("children").begin_array();
+    for (const drawn_node& child : node.children) write_json_tree(out, child);
+    out.end_array();
+  }
+  out.end_object();
+}
+
 }  // namespace zv
