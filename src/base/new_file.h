@@ -65,6 +65,9 @@ class new_file {
 
  private:
   void flush();
+  // commit()'s replacing of an older file by exchanging names; false when
+  // the rename has to do it.
+  bool exchanged_with_older();
 
   new_file_folder& folder_;
   std::string name_;
