@@ -49,8 +49,9 @@ int new_file_folder::create_temporary(const std::string& for_path) {
 }
 
 new_file::new_file(new_file_folder& folder, const std::string& name)
-    : folder_(folder), name_(name), path_(folder.path_ + "/" + name) {
+    : folder_(folder), name_(name), path_(folder.path_ + "/" + name), buffer_(folder.buffer_) {
   fd_ = folder.create_temporary(path_);
+  buffer_.clear();
   buffer_.reserve(buffer_size);
 }
 

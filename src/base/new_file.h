@@ -41,6 +41,9 @@ class new_file_folder {
   unsigned serial_ = 0;
   std::string temporary_;
   std::unique_ptr<removed_on_signal> guard_;
+  // The buffer of the folder's new file, kept from one file to the next:
+  // allocating it for each small file costs more than filling it.
+  std::string buffer_;
 };
 
 class new_file {
@@ -74,7 +77,7 @@ class new_file {
   std::string path_;
   int fd_ = -1;
   bool committed_ = false;
-  std::string buffer_;
+  std::string& buffer_;  // the folder's
 };
 
 }  // namespace zv

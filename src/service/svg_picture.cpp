@@ -16,6 +16,14 @@ constexpr int w = svg_cell_width, h = svg_cell_height;
 // The rows are handed on in pieces of about this many bytes.
 constexpr std::size_t flush_size = std::size_t{1} << 16;
 
+// The rows' buffer, kept from one picture to the next (a picture of a
+// sentence is small, and allocating the buffer cost more than filling it).
+std::string& rows_buffer() {
+  thread_local std::string rows;
+  rows.clear();
+  return rows;
+}
+
 void append_number(std::string& out, int n) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
@@ -126,7 +134,7 @@ void svg_picture::each_row(const picture_part& part, int& row, Row row_cells) {
 }
 
 void svg_picture::backgrounds(const picture_part& part, output_sink& out) {
-  std::string rows;
+  std::string& rows = rows_buffer();
   each_row(part, background_row_, [&](const std::vector<cell>& cells, int row) {
     append_backgrounds(rows, cells, row);
     if (rows.size() >= flush_size) {
@@ -138,7 +146,7 @@ void svg_picture::backgrounds(const picture_part& part, output_sink& out) {
 }
 
 void svg_picture::characters(const picture_part& part, output_sink& out) {
-  std::string rows;
+  std::string& rows = rows_buffer();
   each_row(part, character_row_, [&](const std::vector<cell>& cells, int row) {
     append_characters(rows, cells, row);
     if (rows.size() >= flush_size) {
