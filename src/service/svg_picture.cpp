@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "grid/cp437.h"
@@ -24,11 +26,27 @@ std::string& rows_buffer() {
   return rows;
 }
 
-void append_number(std::string& out, int n) {
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  out.append(digits, end);
-}
+// The markup of one element, put together on the stack and appended at once.
+class element {
+ public:
+  element& text(std::string_view s) {
+    std::memcpy(end_, s.data(), s.size());
+    end_ += s.size();
+    return *this;
+  }
+  element& number(int n) {
+    end_ = std::to_chars(end_, bytes_ + sizeof bytes_, n).ptr;
+    return *this;
+  }
+  void append_to(std::string& out) const {
+    out.append(bytes_, static_cast<std::size_t>(end_ - bytes_));
+  }
+
+ private:
+  // The longest element: five numbers, a colour and a character's text.
+  char bytes_[192];
+  char* end_ = bytes_;
+};
 
 // Each code page 437 character as a cell's text shows it, escaped for XML:
 // control bytes show as the PC's pictures of them, which XML allows.
@@ -45,6 +63,8 @@ const std::array<std::string, 256>& cell_texts() {
   return texts;
 }
 
+std::string_view colour(int c) { return std::string_view(pc_colour_hex(c), 7); }
+
 // One rectangle for each run of cells with the same background (the PC's
 // background has the eight dark colours; the high bit is blinking).
 void append_backgrounds(std::string& out, const std::vector<cell>& cells, int row) {
@@ -55,17 +75,19 @@ void append_backgrounds(std::string& out, const std::vector<cell>& cells, int ro
     while (end < columns &&
            ((cells[static_cast<std::size_t>(end)].attribute >> 4) & 7) == background)
       ++end;
-    out += "<rect x=\"";
-    append_number(out, c * w);
-    out += "\" y=\"";
-    append_number(out, row * h);
-    out += "\" width=\"";
-    append_number(out, (end - c) * w);
-    out += "\" height=\"";
-    append_number(out, h);
-    out += "\" fill=\"";
-    out += pc_colour_hex(background);
-    out += "\"/>\n";
+    element()
+        .text("<rect x=\"")
+        .number(c * w)
+        .text("\" y=\"")
+        .number(row * h)
+        .text("\" width=\"")
+        .number((end - c) * w)
+        .text("\" height=\"")
+        .number(h)
+        .text("\" fill=\"")
+        .text(colour(background))
+        .text("\"/>\n")
+        .append_to(out);
     c = end;
   }
 }
@@ -75,17 +97,19 @@ void append_characters(std::string& out, const std::vector<cell>& cells, int row
   for (std::size_t c = 0; c < cells.size(); ++c) {
     const cell& k = cells[c];
     if (k.character == ' ' || k.character == 0) continue;
-    out += "<text x=\"";
-    append_number(out, static_cast<int>(c) * w);
-    out += "\" y=\"";
-    append_number(out, row * h + 14);
-    out += "\" fill=\"";
-    out += pc_colour_hex(k.attribute & 15);
-    out += "\" textLength=\"";
-    append_number(out, w);
-    out += "\">";
-    out += texts[k.character];
-    out += "</text>\n";
+    element()
+        .text("<text x=\"")
+        .number(static_cast<int>(c) * w)
+        .text("\" y=\"")
+        .number(row * h + 14)
+        .text("\" fill=\"")
+        .text(colour(k.attribute & 15))
+        .text("\" textLength=\"")
+        .number(w)
+        .text("\">")
+        .text(texts[k.character])
+        .text("</text>\n")
+        .append_to(out);
   }
 }
 
