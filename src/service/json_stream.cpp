@@ -36,23 +36,31 @@ void append_json_string(std::string& out, std::string_view utf8) {
   static constexpr char hex[] = "0123456789abcdef";
   const std::size_t start = out.size();
   out += '"';
+  // Bytes that stand as they are go in runs; the others end the run.
+  std::size_t run = 0;
+  const auto end_run = [&](std::size_t at) { out.append(utf8.data() + run, at - run); };
   for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t n = sequence_length(utf8, i);
-    if (n == 0) {
-      // How nlohmann replaces a broken sequence depends on where its
-      // decoder gave up: let it write this string itself.
-      out.resize(start);
-      out += nlohmann::json(std::string(utf8))
-                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      return;
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b >= 0x20 && b != '"' && b != '\\' && b < 0x80) {
+      ++i;
+      continue;
     }
-    if (n > 1) {
-      out.append(utf8.data() + i, n);
+    if (b >= 0x80) {
+      const std::size_t n = sequence_length(utf8, i);
+      if (n == 0) {
+        // How nlohmann replaces a broken sequence depends on where its
+        // decoder gave up: let it write this string itself.
+        out.resize(start);
+        out += nlohmann::json(std::string(utf8))
+                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+      }
       i += n;
       continue;
     }
-    const char ch = utf8[i++];
-    switch (ch) {
+    end_run(i);
+    run = ++i;
+    switch (b) {
       case '"':
         out += "\\\"";
         break;
@@ -75,15 +83,12 @@ void append_json_string(std::string& out, std::string_view utf8) {
         out += "\\t";
         break;
       default:
-        if (static_cast<unsigned char>(ch) < 0x20) {
-          out += "\\u00";
-          out += hex[(ch >> 4) & 0xF];
-          out += hex[ch & 0xF];
-        } else {
-          out += ch;
-        }
+        out += "\\u00";
+        out += hex[b >> 4];
+        out += hex[b & 0xF];
     }
   }
+  end_run(utf8.size());
   out += '"';
 }
 
