@@ -107,17 +107,18 @@ bool new_file::exchanged_with_older() {
     return false;
   if (::renameat2(folder_.fd_, temporary, folder_.fd_, name_.c_str(), RENAME_EXCHANGE) != 0)
     return false;
-  struct stat taken {};
-  if (::fstatat(folder_.fd_, temporary, &taken, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISDIR(taken.st_mode)) {
+  if (::unlinkat(folder_.fd_, temporary, 0) == 0) {
+    committed_ = true;
+    return true;
+  }
+  const int why = errno;
+  if (why == EISDIR) {
     // A folder took the name meanwhile: it goes back, and the rename refuses it.
     ::renameat2(folder_.fd_, temporary, folder_.fd_, name_.c_str(), RENAME_EXCHANGE);
     return false;
   }
   committed_ = true;
-  if (::unlinkat(folder_.fd_, temporary, 0) != 0)
-    raise_error(error_code::cannot_write_file, path_, std::strerror(errno));
-  return true;
+  raise_error(error_code::cannot_write_file, path_, std::strerror(why));
 }
 
 }  // namespace zv
