@@ -1,6 +1,8 @@
 #include "base/new_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,8 +49,9 @@ int new_file_folder::create_temporary(const std::string& for_path) {
 }
 
 new_file::new_file(new_file_folder& folder, const std::string& name)
-    : folder_(folder), name_(name), path_(folder.path_ + "/" + name) {
+    : folder_(folder), name_(name), path_(folder.path_ + "/" + name), buffer_(folder.buffer_) {
   fd_ = folder.create_temporary(path_);
+  buffer_.clear();
   buffer_.reserve(buffer_size);
 }
 
@@ -83,9 +86,39 @@ void new_file::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) raise_error(error_code::cannot_write_file, path_, std::strerror(errno));
+  if (exchanged_with_older()) return;
   if (::renameat(folder_.fd_, folder_.temporary_.c_str(), folder_.fd_, name_.c_str()) != 0)
     raise_error(error_code::cannot_rename_file, path_, std::strerror(errno));
   committed_ = true;
+}
+
+// Renaming over an older file makes ext4 write the new file's data out at
+// once (its guard for programs that replace files without a sync), which
+// doubles the time of a run that writes its files again. Exchanging the two
+// names replaces the older file as atomically, without that; the older one
+// is then removed from the temporary name. Only a folder under the name is
+// left to the plain rename, which refuses it; where the file system cannot
+// exchange, or nothing has the name, the rename does the work.
+bool new_file::exchanged_with_older() {
+  const char* temporary = folder_.temporary_.c_str();
+  struct stat older {};
+  if (::fstatat(folder_.fd_, name_.c_str(), &older, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISDIR(older.st_mode))
+    return false;
+  if (::renameat2(folder_.fd_, temporary, folder_.fd_, name_.c_str(), RENAME_EXCHANGE) != 0)
+    return false;
+  if (::unlinkat(folder_.fd_, temporary, 0) == 0) {
+    committed_ = true;
+    return true;
+  }
+  const int why = errno;
+  if (why == EISDIR) {
+    // A folder took the name meanwhile: it goes back, and the rename refuses it.
+    ::renameat2(folder_.fd_, temporary, folder_.fd_, name_.c_str(), RENAME_EXCHANGE);
+    return false;
+  }
+  committed_ = true;
+  raise_error(error_code::cannot_write_file, path_, std::strerror(why));
 }
 
 }  // namespace zv

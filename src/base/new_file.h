@@ -41,6 +41,9 @@ class new_file_folder {
   unsigned serial_ = 0;
   std::string temporary_;
   std::unique_ptr<removed_on_signal> guard_;
+  // The buffer of the folder's new file, kept from one file to the next:
+  // allocating it for each small file costs more than filling it.
+  std::string buffer_;
 };
 
 class new_file {
@@ -65,13 +68,16 @@ class new_file {
 
  private:
   void flush();
+  // commit()'s replacing of an older file by exchanging names; false when
+  // the rename has to do it.
+  bool exchanged_with_older();
 
   new_file_folder& folder_;
   std::string name_;
   std::string path_;
   int fd_ = -1;
   bool committed_ = false;
-  std::string buffer_;
+  std::string& buffer_;  // the folder's
 };
 
 }  // namespace zv

@@ -1,7 +1,6 @@
 #include "service/sentence_printer.h"
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "lexicon/tokenizer.h"
 #include "lexicon/word_classes.h"
 #include "service/bounded_canvas.h"
+#include "service/json_stream.h"
 #include "service/latex_trees.h"
 #include "service/svg_picture.h"
 #include "service/tree_output.h"
@@ -20,14 +20,10 @@
 namespace zv {
 namespace {
 
-using json = nlohmann::ordered_json;
-
 std::string trimmed_right(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
-
-std::string dumped(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 struct reading {
   sentence tree;
@@ -206,12 +202,17 @@ class sentence_output {
       return;
     }
     if (options_.format == output_format::json_lines) {
-      json j = json_head();
-      j["parse"] = nullptr;
-      j["tree"] = nullptr;
-      j["rows"] = nullptr;
-      if (options_.all) j["readings"] = json::array();
-      out_.write(dumped(j) + "\n");
+      std::string line;
+      json_stream j(line);
+      j.begin_object();
+      write_json_head(j);
+      j.key("parse").null();
+      j.key("tree").null();
+      j.key("rows").null();
+      if (options_.all) j.key("readings").begin_array().end_array();
+      j.end_object();
+      line += '\n';
+      out_.write(line);
       return;
     }
     write_one_part(too_long_ ? "sentence too long" : std::string(not_recognised_message));
@@ -224,14 +225,23 @@ class sentence_output {
       out_.write(commented_for(options_.format, separator() + listing()));
       return;
     }
-    json j = json_head();
-    j["parse"] = json_text(to_quoted_brackets(first.tree));
-    j["tree"] = json_of_tree(first.drawn);
-    j["rows"] = state_ == first_state::drawn ? rows_of(first.grid) : json(nullptr);
-    std::string head = dumped(j);
+    std::string head;
+    json_stream j(head);
+    j.begin_object();
+    write_json_head(j);
+    j.key("parse").string(json_text(to_quoted_brackets(first.tree)));
+    j.key("tree");
+    write_json_tree(j, first.drawn);
+    j.key("rows");
+    if (state_ == first_state::drawn) {
+      write_rows(j, first.grid);
+    } else {
+      j.null();
+    }
     if (options_.all) {
-      head.pop_back();  // the closing brace: the readings come inside
-      head += ",\"readings\":[";
+      head += ",\"readings\":[";  // the readings come inside, and write_tail closes
+    } else {
+      j.end_object();
     }
     out_.write(head);
   }
@@ -240,11 +250,17 @@ class sentence_output {
     readings_ = k;
     if (options_.format == output_format::json_lines) {
       if (!options_.all) return;
-      const json one = {{"reading", k},
-                        {"parse", json_text(to_quoted_brackets(r.tree))},
-                        {"tree", json_of_tree(r.drawn)},
-                        {"rows", rows_of(r.grid)}};
-      out_.write((k > 1 ? "," : "") + dumped(one));
+      std::string one = k > 1 ? "," : "";
+      json_stream j(one);
+      j.begin_object();
+      j.key("reading").number(static_cast<std::int64_t>(k));
+      j.key("parse").string(json_text(to_quoted_brackets(r.tree)));
+      j.key("tree");
+      write_json_tree(j, r.drawn);
+      j.key("rows");
+      write_rows(j, r.grid);
+      j.end_object();
+      out_.write(one);
       return;
     }
     const std::string heading = options_.all ? "reading " + std::to_string(k) + ":" : "";
@@ -261,45 +277,57 @@ class sentence_output {
     out_.write(options_.all ? "]}\n" : "\n");
   }
 
-  json json_head() const {
-    json j;
-    j["sentence"] = json_text(job_.line);
+  // The sentence's fields before its first reading's, in an open object.
+  void write_json_head(json_stream& j) const {
+    j.key("sentence").string(json_text(job_.line));
     if (job_.from_text) {
       const text_sentence& t = *job_.from_text;
-      j["text"] = json_text(t.original);
-      j["folded"] = json::array();
-      for (const text_sentence::fold& f : t.folded)
-        j["folded"].push_back({{"word", json_text(f.written)}, {"as", json_text(f.taken)}});
-      j["left_out"] = json::array();
-      for (const text_sentence::mark& m : t.left_out)
-        j["left_out"].push_back({{"mark", json_text(m.text)}, {"at", m.at}});
+      j.key("text").string(json_text(t.original));
+      j.key("folded").begin_array();
+      for (const text_sentence::fold& f : t.folded) {
+        j.begin_object();
+        j.key("word").string(json_text(f.written));
+        j.key("as").string(json_text(f.taken));
+        j.end_object();
+      }
+      j.end_array();
+      j.key("left_out").begin_array();
+      for (const text_sentence::mark& m : t.left_out) {
+        j.begin_object();
+        j.key("mark").string(json_text(m.text));
+        j.key("at").number(static_cast<std::int64_t>(m.at));
+        j.end_object();
+      }
+      j.end_array();
     }
-    j["words"] = json::array();
+    j.key("words").begin_array();
     if (!too_long_) {
       for (std::size_t i = 0; i < split_.words.size(); ++i) {
         const std::string& word = split_.words[i];
-        json classes = json::array();
+        j.begin_object();
+        j.key("word").string(json_text(word));
+        j.key("column").number(static_cast<std::int64_t>(split_.columns[i]));
+        j.key("class").string(json_text(trimmed_right(word_class_label(lex_, word))));
+        j.key("classes").begin_array();
         for (const word_class c : all_word_classes)
-          if (lex_.has_word(c, word)) classes.push_back(std::string(class_name(c)));
-        j["words"].push_back({{"word", json_text(word)},
-                              {"column", split_.columns[i]},
-                              {"class", json_text(trimmed_right(word_class_label(lex_, word)))},
-                              {"classes", std::move(classes)}});
+          if (lex_.has_word(c, word)) j.string(class_name(c));
+        j.end_array();
+        j.end_object();
       }
     }
+    j.end_array();
     const bool recognised = state_ != first_state::not_recognised && !too_long_;
-    j["recognised"] = recognised;
-    j["outcome"] = too_long_ ? "too long" : recognised ? "recognised" : "not recognised";
-    return j;
+    j.key("recognised").boolean(recognised);
+    j.key("outcome").string(too_long_ ? "too long" : recognised ? "recognised" : "not recognised");
   }
 
-  static json rows_of(const grid_canvas& grid) {
-    json rows = json::array();
+  static void write_rows(json_stream& j, const grid_canvas& grid) {
     const std::string text = canvas_text(grid, false);
+    j.begin_array();
     std::size_t from = 0;
     for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
-      rows.push_back(text.substr(from, end - from));
-    return rows;
+      j.string(std::string_view(text).substr(from, end - from));
+    j.end_array();
   }
 
   // A picture of a message alone.

@@ -1,6 +1,10 @@
 #include "service/svg_picture.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "grid/cp437.h"
@@ -14,6 +18,53 @@ constexpr int w = svg_cell_width, h = svg_cell_height;
 // The rows are handed on in pieces of about this many bytes.
 constexpr std::size_t flush_size = std::size_t{1} << 16;
 
+// The rows' buffer, kept from one picture to the next (a picture of a
+// sentence is small, and allocating the buffer cost more than filling it).
+std::string& rows_buffer() {
+  thread_local std::string rows;
+  rows.clear();
+  return rows;
+}
+
+// The markup of one element, put together on the stack and appended at once.
+class element {
+ public:
+  element& text(std::string_view s) {
+    std::memcpy(end_, s.data(), s.size());
+    end_ += s.size();
+    return *this;
+  }
+  element& number(int n) {
+    end_ = std::to_chars(end_, bytes_ + sizeof bytes_, n).ptr;
+    return *this;
+  }
+  void append_to(std::string& out) const {
+    out.append(bytes_, static_cast<std::size_t>(end_ - bytes_));
+  }
+
+ private:
+  // The longest element: five numbers, a colour and a character's text.
+  char bytes_[192];
+  char* end_ = bytes_;
+};
+
+// Each code page 437 character as a cell's text shows it, escaped for XML:
+// control bytes show as the PC's pictures of them, which XML allows.
+const std::array<std::string, 256>& cell_texts() {
+  static const std::array<std::string, 256> texts = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) {
+      const char ch = static_cast<char>(b);
+      append_xml_escaped(t[static_cast<std::size_t>(b)],
+                         cp437_to_utf8(std::string_view(&ch, 1), true));
+    }
+    return t;
+  }();
+  return texts;
+}
+
+std::string_view colour(int c) { return std::string_view(pc_colour_hex(c), 7); }
+
 // One rectangle for each run of cells with the same background (the PC's
 // background has the eight dark colours; the high bit is blinking).
 void append_backgrounds(std::string& out, const std::vector<cell>& cells, int row) {
@@ -24,24 +75,41 @@ void append_backgrounds(std::string& out, const std::vector<cell>& cells, int ro
     while (end < columns &&
            ((cells[static_cast<std::size_t>(end)].attribute >> 4) & 7) == background)
       ++end;
-    out += "<rect x=\"" + std::to_string(c * w) + "\" y=\"" + std::to_string(row * h) +
-           "\" width=\"" + std::to_string((end - c) * w) + "\" height=\"" + std::to_string(h) +
-           "\" fill=\"" + pc_colour_hex(background) + "\"/>\n";
+    element()
+        .text("<rect x=\"")
+        .number(c * w)
+        .text("\" y=\"")
+        .number(row * h)
+        .text("\" width=\"")
+        .number((end - c) * w)
+        .text("\" height=\"")
+        .number(h)
+        .text("\" fill=\"")
+        .text(colour(background))
+        .text("\"/>\n")
+        .append_to(out);
     c = end;
   }
 }
 
 void append_characters(std::string& out, const std::vector<cell>& cells, int row) {
+  const std::array<std::string, 256>& texts = cell_texts();
   for (std::size_t c = 0; c < cells.size(); ++c) {
     const cell& k = cells[c];
     if (k.character == ' ' || k.character == 0) continue;
-    out += "<text x=\"" + std::to_string(static_cast<int>(c) * w) + "\" y=\"" +
-           std::to_string(row * h + 14) + "\" fill=\"" + pc_colour_hex(k.attribute & 15) +
-           "\" textLength=\"" + std::to_string(w) + "\">";
-    // Control bytes show as the PC's pictures of them, which XML allows.
-    append_xml_escaped(
-        out, cp437_to_utf8(std::string_view(reinterpret_cast<const char*>(&k.character), 1), true));
-    out += "</text>\n";
+    element()
+        .text("<text x=\"")
+        .number(static_cast<int>(c) * w)
+        .text("\" y=\"")
+        .number(row * h + 14)
+        .text("\" fill=\"")
+        .text(colour(k.attribute & 15))
+        .text("\" textLength=\"")
+        .number(w)
+        .text("\">")
+        .text(texts[k.character])
+        .text("</text>\n")
+        .append_to(out);
   }
 }
 
@@ -90,7 +158,7 @@ void svg_picture::each_row(const picture_part& part, int& row, Row row_cells) {
 }
 
 void svg_picture::backgrounds(const picture_part& part, output_sink& out) {
-  std::string rows;
+  std::string& rows = rows_buffer();
   each_row(part, background_row_, [&](const std::vector<cell>& cells, int row) {
     append_backgrounds(rows, cells, row);
     if (rows.size() >= flush_size) {
@@ -102,7 +170,7 @@ void svg_picture::backgrounds(const picture_part& part, output_sink& out) {
 }
 
 void svg_picture::characters(const picture_part& part, output_sink& out) {
-  std::string rows;
+  std::string& rows = rows_buffer();
   each_row(part, character_row_, [&](const std::vector<cell>& cells, int row) {
     append_characters(rows, cells, row);
     if (rows.size() >= flush_size) {

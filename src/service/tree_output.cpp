@@ -11,6 +11,20 @@ namespace {
 // PC colour numbers (blue = 1, red = 4) to ANSI ones (red = 1, blue = 4).
 constexpr std::array<int, 8> ansi_colour = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Each code page 437 byte as the text shows it (control bytes as their
+// pictures), looked up once instead of converted cell by cell.
+const std::array<std::string, 256>& shown_characters() {
+  static const std::array<std::string, 256> shown = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) {
+      const char ch = static_cast<char>(b);
+      t[static_cast<std::size_t>(b)] = cp437_to_utf8(std::string_view(&ch, 1), true);
+    }
+    return t;
+  }();
+  return shown;
+}
+
 bool shows_something(const cell& c, bool colour) {
   if (c.character != ' ' && c.character != 0) return true;
   return colour && (c.attribute & 0x70) != 0;
@@ -53,6 +67,7 @@ std::string sgr_of_attribute(uint8_t attribute) {
 
 std::string canvas_text(const grid_canvas& g, bool colour) {
   std::string out;
+  const std::array<std::string, 256>& shown = shown_characters();
   std::string pending_rows;  // rows that show nothing yet: written only if a later row does
   for (int row = 0; row < g.rows(); ++row) {
     int end = g.columns();
@@ -70,7 +85,7 @@ std::string canvas_text(const grid_canvas& g, bool colour) {
         current = c.attribute;
         out += sgr_of_attribute(c.attribute);
       }
-      append_utf8(out, cp437_to_unicode(c.character));
+      out += shown[c.character];
     }
     if (colour) out += "\x1b[0m";
     out += '\n';
@@ -100,6 +115,24 @@ nlohmann::ordered_json json_of_tree(const drawn_node& node) {
     for (const drawn_node& child : node.children) j["children"].push_back(json_of_tree(child));
   }
   return j;
+}
+
+void write_json_tree(json_stream& out, const drawn_node& node) {
+  char attribute[8];
+  std::snprintf(attribute, sizeof attribute, "0x%02X", node.attribute);
+  out.begin_object();
+  out.key("label").string(json_text(node.label));
+  out.key("attribute").string(attribute);
+  out.key("row").number(node.row);
+  out.key("column").number(node.column);
+  if (node.leaf) {
+    out.key("word").string(json_text(node.word));
+  } else {
+    out.key("children").begin_array();
+    for (const drawn_node& child : node.children) write_json_tree(out, child);
+    out.end_array();
+  }
+  out.end_object();
 }
 
 }  // namespace zv

@@ -9,6 +9,7 @@
 
 #include "analysis/tree_display.h"
 #include "grid/canvas.h"
+#include "service/json_stream.h"
 
 namespace zv {
 
@@ -35,5 +36,9 @@ std::string json_text(std::string_view cp437);
 // The drawn tree as a JSON object: label, attribute, row, column, and the
 // word of a leaf or the children of a node.
 nlohmann::ordered_json json_of_tree(const drawn_node& node);
+
+// The same object written straight to `out`: the bytes of
+// json_of_tree(node).dump() with error_handler_t::replace.
+void write_json_tree(json_stream& out, const drawn_node& node);
 
 }  // namespace zv
