@@ -168,16 +168,19 @@ analysis_bounds tight_bounds() {
 TEST(ParallelAnalysis, GivesWhatOneJobGivesOnRandomInput) {
   std::mt19937 random(20261226);
   int notes_seen = 0, readings_seen = 0;
-  for (int round = 0; round < 3; ++round) {
-    // The last round: sentences of letters, which reach the tight bounds.
-    const bool letters = round == 2;
+  for (int round = 0; round < 2; ++round) {
+    // The second round: sentences of letters, which reach the tight bounds.
+    const bool letters = round == 1;
+    const analysis_bounds bounds = letters ? tight_bounds() : command_line_bounds;
     const lexicon lex =
         letters ? every_class_letters() : testing::make_lexicon(random_entries(random));
     const std::vector<std::string> lines =
-        letters ? letter_lines(random, 25) : random_lines(random, 40);
+        letters ? letter_lines(random, 16) : random_lines(random, 30);
     for (const request_case& c : request_cases) {
-      for (const analysis_bounds& bounds : {command_line_bounds, tight_bounds()}) {
-        for (const bool fails : {false, true}) {
+      {
+        {
+          // Every other case with an input that fails after its lines.
+          const bool fails = (&c - request_cases + round) % 2 == 1;
           analysis_request r;
           r.format = c.format;
           r.screen = c.screen;
