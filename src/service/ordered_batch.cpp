@@ -36,7 +36,8 @@ class batch_state {
         steps_.work(worker, *slot);
         const std::lock_guard<std::mutex> hold(lock_);
         done_[*slot] = true;
-        changed_.notify_all();
+        // Only the oldest one lets the calling thread go on.
+        if (*slot == handed_on_ % window_) ready_.notify_one();
       }
     } catch (...) {
       stop(std::current_exception());
@@ -48,7 +49,7 @@ class batch_state {
   void hand_on_all() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      changed_.wait(hold, [&] {
+      ready_.wait(hold, [&] {
         return stopped_ || finished() || (handed_on_ < taken_ && done_[handed_on_ % window_]);
       });
       if (stopped_ || finished()) break;
@@ -64,12 +65,13 @@ class batch_state {
       }
       hold.lock();
       done_[next] = false;
+      // The one thread that may wait for room is the one taking.
+      if (taken_ - handed_on_ == window_) room_.notify_one();
       ++handed_on_;
       if (!go_on) break;
-      changed_.notify_all();
     }
     stopped_ = true;
-    changed_.notify_all();
+    room_.notify_all();
   }
 
   void rethrow() const {
@@ -86,8 +88,8 @@ class batch_state {
     std::size_t number = 0;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      changed_.wait(hold,
-                    [&] { return stopped_ || stopped_taking_ || taken_ - handed_on_ < window_; });
+      room_.wait(hold,
+                 [&] { return stopped_ || stopped_taking_ || taken_ - handed_on_ < window_; });
       if (stopped_ || stopped_taking_) return std::nullopt;
       number = taken_;
     }
@@ -96,7 +98,7 @@ class batch_state {
     const std::lock_guard<std::mutex> hold(lock_);
     if (!more) {
       stopped_taking_ = true;
-      changed_.notify_all();
+      ready_.notify_one();
       return std::nullopt;
     }
     ++taken_;
@@ -107,14 +109,16 @@ class batch_state {
     const std::lock_guard<std::mutex> hold(lock_);
     if (!failure_) failure_ = failure;
     stopped_ = true;
-    changed_.notify_all();
+    room_.notify_all();
+    ready_.notify_one();
   }
 
   const std::size_t window_;
   const batch_steps& steps_;
   std::mutex taking_;
-  std::mutex lock_;  // guards what follows
-  std::condition_variable changed_;
+  std::mutex lock_;                // guards what follows
+  std::condition_variable room_;   // for the thread taking, when the window is full
+  std::condition_variable ready_;  // for the calling thread: the oldest is done, or the end
   std::vector<bool> done_;
   std::size_t taken_ = 0, handed_on_ = 0;
   bool stopped_taking_ = false, stopped_ = false;

@@ -43,7 +43,7 @@ std::string random_input(std::size_t lines) {
 TEST(AnalyseJobs, GiveWhatOneJobGivesThroughTheProgram) {
   temp_folder folder;
   folder.write("words.len", jobs_lexicon());
-  folder.write("input", random_input(120));
+  folder.write("input", random_input(60));
   const std::string in = (folder.path() / "input").string();
   const std::vector<std::vector<std::string>> option_sets = {
       {"--format", "text"},

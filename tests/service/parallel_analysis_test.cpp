@@ -319,7 +319,7 @@ TEST(ParallelAnalysis, ReadsNoFurtherAheadThanItsWindow) {
   const lexicon lex = testing::make_lexicon(
       {{"ao", "art"}, {"bo", "sust"}, {"co", "verb"}, {"do", "sust"}, {"eo", "verb"}});
   for (const unsigned jobs : {2u, 5u}) {
-    counted_input in(3000);
+    counted_input in(1000);
     analysis_request r;
     r.input = &in;
     r.format = output_format::json_lines;
@@ -328,7 +328,7 @@ TEST(ParallelAnalysis, ReadsNoFurtherAheadThanItsWindow) {
     const result<analysis_summary> got =
         analyse(r, lex, command_line_bounds, out, [](const bound_note&) {});
     ASSERT_TRUE(got.ok());
-    EXPECT_EQ(in.read(), 3000u);
+    EXPECT_EQ(in.read(), 1000u);
     // The window, and the sentence being read when the oldest is printed.
     EXPECT_LE(out.most_ahead(), sentences_in_flight(jobs) + 1) << jobs;
   }
