@@ -276,7 +276,7 @@ unsigned jobs_within_limits(unsigned asked) {
   return std::max(asked, 1u);
 }
 
-std::size_t sentences_in_flight(unsigned jobs) { return std::size_t{4} * std::max(jobs, 1u); }
+std::size_t sentences_in_flight(unsigned jobs) { return std::size_t{16} * std::max(jobs, 1u); }
 
 result<analysis_summary> analyse(const analysis_request& request, const lexicon& lex,
                                  const analysis_bounds& bounds, output_sink& out,
