@@ -175,9 +175,11 @@ BENCHMARK(BM_LoadImportedLexicon)->Unit(benchmark::kMillisecond)->Iterations(5);
 // analyse over the 10,000 sentences read from standard input, the lexicon
 // load included; items are sentences. The SVG pictures go to one file per
 // sentence (standard output takes one picture), so their time includes
-// writing 10,000 files.
+// writing 10,000 files. The argument is --jobs: 1 for one job, 0 for the
+// default (the cores this process may use).
 void analyse_sentences(benchmark::State& state, std::vector<std::string> options) {
   if (skip_without_analyser(state)) return;
+  if (state.range(0) > 0) options.insert(options.end(), {"--jobs", std::to_string(state.range(0))});
   const std::string& text = sentences();
   const std::string& path = imported_lexicon_file();
   std::vector<std::string> args = {"--lexicon", path};
@@ -226,11 +228,36 @@ void BM_Analyse10000Json(benchmark::State& state) {
 void BM_Analyse10000Svg(benchmark::State& state) {
   analyse_sentences(state, {"--format", "svg", "--output", (work_folder() / "pictures").string()});
 }
-BENCHMARK(BM_Analyse10000Text)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Analyse10000TextScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Analyse10000Brackets)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Analyse10000Json)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Analyse10000Svg)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Analyse10000Text)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Analyse10000TextScreen)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Analyse10000Brackets)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Analyse10000Json)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Analyse10000Svg)
+    ->ArgName("jobs")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Every reading of one sentence of 1,000 words that all ten classes hold
 // (26 letters, each in every class), each reading a drawing of some 28

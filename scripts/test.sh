@@ -31,14 +31,15 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # The threads under ThreadSanitizer: the server (its engines, workers and
 # sessions, in the real program that its tests start) and the lexicon's
-# loader, which reads and indexes a file on several threads.
+# loader, which reads and indexes a file on several threads; the analysis
+# service, whose jobs analyse sentences side by side.
 # Optimised a little, with line tables only: half the build time of -O2 -g,
 # and the reports still name the lines.
 cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
   -DZV_SANITIZE_THREAD=ON -DZV_BENCHMARKS=OFF
-cmake --build "$top/build-tsan" -j "$jobs" --target zorvalen zorvalen-serve test_server test_lexicon
+cmake --build "$top/build-tsan" -j "$jobs" --target zorvalen zorvalen-serve test_server test_lexicon test_service
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" \
-  -L '^(server|lexicon)$' | tee "$top/build-tsan/ctest.log"
+  -L '^(server|lexicon|service)$' | tee "$top/build-tsan/ctest.log"
 
 # Every fuzz target for a short while, one per core at a time: FUZZ_SECONDS each
 # (20 by default) keeps the whole run small even on two cores.

@@ -42,6 +42,8 @@ const std::string analyse_usage =
     std::string(default_grammar_name) +
     ", the\n"
     "                   default) or with the grammar file G\n"
+    "  --jobs N         analyse N sentences at a time, printed in their order\n"
+    "                   (default: the cores this process may use)\n"
     "  -h, --help       show this text;  --version  show the version\n"
     "\n"
     "Input is UTF-8 or code page 437, output UTF-8.\n"
@@ -52,6 +54,8 @@ namespace {
 
 // The largest count that --all takes.
 constexpr std::size_t most_readings = 1000000;
+// The most threads that --jobs takes.
+constexpr unsigned most_jobs = 1024;
 
 struct analyse_options {
   std::string lexicon = lexicon_file_name;
@@ -61,6 +65,7 @@ struct analyse_options {
   bool running_text = false;
   std::string output;
   std::string grammar;
+  unsigned jobs = 1;
   std::vector<std::string> inputs;
 };
 
@@ -114,6 +119,7 @@ void add_options(CLI::App& app, analyse_options& o) {
   app.add_flag("--text", o.running_text);
   app.add_option("--output", o.output);
   app.add_option("--grammar", o.grammar);
+  app.add_option("--jobs", o.jobs)->check(CLI::Range(1u, most_jobs));
   app.add_option("sentences", o.inputs);
 }
 
@@ -169,6 +175,10 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
   request.colour = io.colour;
   request.output_folder = options.output;
   request.chosen_grammar = chosen;
+  // A shared lexicon is read by the caller's other threads meanwhile, and
+  // they share the cores already: one job there.
+  if (shared == nullptr)
+    request.jobs = jobs_within_limits(app.count("--jobs") > 0 ? options.jobs : default_jobs());
   stream_sink standard_output(io.out);
   const auto told = [&io](const bound_note& note) {
     io.err << "zorvalen analyse: " << note_text(note) << '\n';

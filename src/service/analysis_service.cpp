@@ -1,6 +1,11 @@
 #include "service/analysis_service.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -8,8 +13,10 @@
 #include "analysis/builtin_grammars.h"
 #include "analysis/running_text.h"
 #include "base/new_file.h"
+#include "base/parallel.h"
 #include "grid/cp437.h"
 #include "service/grammar_printer.h"
+#include "service/ordered_batch.h"
 
 namespace zv {
 namespace {
@@ -93,6 +100,41 @@ class file_sink final : public output_sink {
   new_file file_;
 };
 
+// A sentence analysed by one of several jobs: its output and its notes kept,
+// each note with the count of bytes written before it, to be replayed in
+// the sentences' order as one job would have written them.
+struct kept_sentence {
+  std::optional<sentence_job> job;
+  long number = 0;
+  std::string bytes;
+  std::vector<std::pair<std::size_t, bound_note>> notes;
+  bool recognised = false;
+  std::exception_ptr failure;
+
+  void replay(output_sink& out, const note_sink& tell) const {
+    std::size_t written = 0;
+    for (const auto& [at, note] : notes) {
+      if (at > written) out.write(std::string_view(bytes).substr(written, at - written));
+      written = at;
+      tell(note);
+    }
+    if (written < bytes.size()) out.write(std::string_view(bytes).substr(written));
+  }
+};
+
+class kept_bytes final : public output_sink {
+ public:
+  explicit kept_bytes(std::string& bytes) : bytes_(bytes) {}
+  void write(std::string_view bytes) override { bytes_.append(bytes); }
+
+ private:
+  std::string& bytes_;
+};
+
+bool run_bounded(const analysis_bounds& b) {
+  return b.run_cells != UINT64_MAX || b.run_time != std::chrono::milliseconds::max();
+}
+
 result<analysis_summary> analyse_all(const analysis_request& request, const lexicon& lex,
                                      const analysis_bounds& bounds, output_sink& out,
                                      const note_sink& notes) {
@@ -118,15 +160,20 @@ result<analysis_summary> analyse_all(const analysis_request& request, const lexi
   printing.own_files = own_files;
   const sentence_printer printer(lex, printing);
   work_watch watch(bounds);
-  const grammar* other = request.chosen_grammar != nullptr && !is_default_grammar(*request.chosen_grammar)
-                             ? request.chosen_grammar
-                             : nullptr;
+  const grammar* other =
+      request.chosen_grammar != nullptr && !is_default_grammar(*request.chosen_grammar)
+          ? request.chosen_grammar
+          : nullptr;
   const std::optional<grammar_printer> other_printer =
       other != nullptr ? std::optional<grammar_printer>(std::in_place, lex, *other, printing)
                        : std::nullopt;
+  const auto print_watched = [&](const sentence_job& j, long number, output_sink& to, work_watch& w,
+                                 const note_sink& told) {
+    return other_printer ? other_printer->print(j, number, to, w, told)
+                         : printer.print(j, number, to, w, told);
+  };
   const auto print = [&](const sentence_job& j, long number, output_sink& to) {
-    return other_printer ? other_printer->print(j, number, to, watch, notes)
-                         : printer.print(j, number, to, watch, notes);
+    return print_watched(j, number, to, watch, notes);
   };
 
   auto job = source.next();
@@ -138,6 +185,68 @@ result<analysis_summary> analyse_all(const analysis_request& request, const lexi
     if (*second) return error{error_kind::svg_takes_one_sentence};
   }
   analysis_summary summary;
+  if (request.jobs > 1 && !run_bounded(bounds) && *job) {
+    // Each job draws within its own watch: with no bound on the run, what
+    // a sentence may use does not depend on the others.
+    lex.build_index();
+    const unsigned jobs = request.jobs;
+    std::vector<kept_sentence> slots(sentences_in_flight(jobs));
+    std::vector<work_watch> watches(jobs, work_watch(bounds));
+    std::optional<error> unreadable;
+    long taken = 0;
+    batch_steps steps;
+    steps.take = [&](std::size_t slot) {
+      kept_sentence& s = slots[slot];
+      if (taken > 0) {
+        job = source.next();
+        if (!job) {
+          unreadable = job.error();
+          return false;
+        }
+      }
+      if (!*job) return false;
+      s.job = std::move(**job);
+      s.number = ++taken;
+      return true;
+    };
+    steps.work = [&](std::size_t worker, std::size_t slot) {
+      kept_sentence& s = slots[slot];
+      s.bytes.clear();
+      s.notes.clear();
+      s.failure = nullptr;
+      kept_bytes to(s.bytes);
+      const note_sink keep = [&s](const bound_note& note) {
+        s.notes.emplace_back(s.bytes.size(), note);
+      };
+      try {
+        s.recognised = print_watched(*s.job, s.number, to, watches[worker], keep);
+      } catch (...) {
+        s.failure = std::current_exception();
+      }
+      s.job.reset();
+    };
+    steps.hand_on = [&](std::size_t slot) {
+      kept_sentence& s = slots[slot];
+      if (!own_files) {
+        s.replay(out, notes);
+        if (s.failure) std::rethrow_exception(s.failure);
+      } else {
+        if (!output_folder) output_folder.emplace(request.output_folder);
+        file_sink file(*output_folder, printer.file_name(s.number));
+        s.replay(file, notes);
+        if (s.failure) std::rethrow_exception(s.failure);
+        file.commit();
+      }
+      summary.all_recognised = s.recognised && summary.all_recognised;
+      // The room of an ordinary sentence is kept for the next one in this
+      // slot; a huge one's is given back.
+      if (s.bytes.capacity() > (std::size_t{1} << 20)) std::string().swap(s.bytes);
+      return true;
+    };
+    run_ordered_batch(jobs, slots.size(), steps);
+    if (unreadable) return *unreadable;
+    return summary;
+  }
   for (long number = 1; *job && !watch.run_spent(); ++number) {
     bool recognised = false;
     if (!own_files) {
@@ -156,6 +265,18 @@ result<analysis_summary> analyse_all(const analysis_request& request, const lexi
 }
 
 }  // namespace
+
+unsigned default_jobs() { return core_count_within_limits(); }
+
+unsigned jobs_within_limits(unsigned asked) {
+  // Each thread's malloc arena takes its room of the address space at once,
+  // as the loader's threads would (base/parallel.h).
+  rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return 1;
+  return std::max(asked, 1u);
+}
+
+std::size_t sentences_in_flight(unsigned jobs) { return std::size_t{16} * std::max(jobs, 1u); }
 
 result<analysis_summary> analyse(const analysis_request& request, const lexicon& lex,
                                  const analysis_bounds& bounds, output_sink& out,

@@ -47,7 +47,23 @@ struct analysis_request {
   // The grammar: nullptr (or the default grammar itself) for the program's
   // own analysis and drawing.
   const grammar* chosen_grammar = nullptr;
+  // Sentences analysed side by side on this many threads, and printed in
+  // their order as one thread prints them. More than one takes the lexicon
+  // as no one else's meanwhile (its index is brought up to date first), and
+  // is one while a bound of the run is set (run_cells, run_time: what one
+  // sentence may use depends on what those before it used).
+  unsigned jobs = 1;
 };
+
+// The jobs that --jobs gives by default: the cores this process may run
+// on, or one while the address space is limited.
+unsigned default_jobs();
+// `asked` jobs, or one while the address space is limited.
+unsigned jobs_within_limits(unsigned asked);
+
+// Of a batch on `jobs` threads, at most this many sentences are read and
+// not yet printed.
+std::size_t sentences_in_flight(unsigned jobs);
 
 struct analysis_summary {
   bool all_recognised = true;
