@@ -30,12 +30,13 @@ struct placed {
   form kind = form::inner;
   std::string text;  // the label as drawn (with its blanks), or the word of a bare leaf
   uint8_t attribute = 0;
-  std::string word;                              // a leaf's word
-  std::string label;                             // the label without blanks, for the labelled tree
-  int width = 0;                                 // of the band
-  int column = 0;                                // of the node, from the band's left edge
-  int child_rows = 0;                            // from the node's row to its children's
-  std::vector<std::pair<int, placed>> children;  // band offsets, from this band's left edge
+  std::string word;    // a leaf's word
+  std::string label;   // the label without blanks, for the labelled tree
+  int width = 0;       // of the band
+  int column = 0;      // of the node, from the band's left edge
+  int child_rows = 0;  // from the node's row to its children's
+  int offset = 0;      // of the band, from the parent band's left edge
+  std::vector<placed> children;
 };
 
 bool holds_a_word(const general_node& n) {
@@ -113,24 +114,23 @@ placed inner_of(std::string label, std::string text, uint8_t attribute,
   int x = 0;
   for (placed& child : children) {
     const int w = child.width;
-    p.children.emplace_back(x, std::move(child));
+    child.offset = x;
+    p.children.push_back(std::move(child));
     x += w + o.sibling_gap;
   }
   const int children_width = p.children.empty() ? 0 : x - o.sibling_gap;
-  const auto child_column = [](const std::pair<int, placed>& c) {
-    return c.first + c.second.column;
-  };
+  const auto child_column = [](const placed& c) { return c.offset + c.column; };
   p.column = p.children.empty()
                  ? 0
                  : (child_column(p.children.front()) + child_column(p.children.back())) / 2;
   const int start = p.column + centred_start(length(p.text));
   const int shift = std::max(0, -start);
-  for (auto& c : p.children) c.first += shift;
+  for (placed& c : p.children) c.offset += shift;
   p.column += shift;
   p.width = std::max({children_width + shift, start + shift + length(p.text), 1});
   // A node over a single leaf puts it half a level down, as the built-in
   // drawing does for a phrase of one word.
-  p.child_rows = p.children.size() == 1 && p.children.front().second.kind == form::leaf
+  p.child_rows = p.children.size() == 1 && p.children.front().kind == form::leaf
                      ? o.level_height / 2
                      : o.level_height;
   return p;
@@ -161,7 +161,7 @@ placed place_root(const general_node& root, std::string_view root_label,
     if (top.kind == form::inner) {
       // The root's children hang from the sentence itself.
       std::vector<placed> own;
-      for (auto& c : top.children) own.push_back(std::move(c.second));
+      for (placed& c : top.children) own.push_back(std::move(c));
       children = std::move(own);
     } else {
       children.push_back(std::move(top));
@@ -193,16 +193,18 @@ class painter {
     drawn_node n = node_of(p, row, column, false);
     std::vector<std::optional<drawn_node>> inner(p.children.size());
     for (std::size_t k = 0; k < p.children.size(); ++k)
-      if (p.children[k].second.kind == form::inner)
-        inner[k] = draw(p.children[k].second, child_row, left + p.children[k].first);
-    for (const auto& [offset, child] : p.children) {
+      if (p.children[k].kind == form::inner)
+        inner[k] = draw(p.children[k], child_row, left + p.children[k].offset);
+    for (const placed& child : p.children) {
+      const int offset = child.offset;
       const int child_column = left + offset + child.column;
       draw_link(c_, row, column, child_row, child_column);
       // A bare word sits on the row of its siblings' words.
       if (child.kind == form::bare) draw_vline(c_, child_row, child_row + 2, child_column);
     }
     for (std::size_t k = 0; k < p.children.size(); ++k) {
-      const auto& [offset, child] = p.children[k];
+      const placed& child = p.children[k];
+      const int offset = child.offset;
       if (child.kind == form::leaf) inner[k] = draw(child, child_row, left + offset);
       if (child.kind == form::bare) inner[k] = draw(child, child_row + 2, left + offset);
     }
@@ -249,10 +251,10 @@ int rows_of(const placed& p) {
   if (p.kind == form::leaf) return 3;
   if (p.kind == form::bare) return 1;
   int below = 0;
-  for (const auto& c : p.children) below = std::max(below, rows_of(c.second));
+  for (const placed& c : p.children) below = std::max(below, rows_of(c));
   // A bare child sits two rows below its siblings' labels.
   for (const auto& c : p.children)
-    if (c.second.kind == form::bare) below = std::max(below, 3);
+    if (c.kind == form::bare) below = std::max(below, 3);
   return p.children.empty() ? 1 : p.child_rows + below;
 }
 
