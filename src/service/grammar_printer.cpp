@@ -28,43 +28,6 @@ std::string trimmed(std::string_view s) {
   return std::string(s);
 }
 
-void append_escaped(std::string& out, std::string_view cp437) {
-  for (const char ch : cp437_to_utf8(cp437, true)) {
-    if (ch == '[' || ch == ']' || ch == '\\') out += '\\';
-    out += ch;
-  }
-}
-
-bool holds_a_word(const grammar_node& n) {
-  if (n.is_word) return true;
-  for (const grammar_node& c : n.children)
-    if (holds_a_word(c)) return true;
-  return false;
-}
-
-void append_brackets(std::string& out, const grammar_node& n) {
-  if (n.is_word) {
-    if (n.leaf_label.empty()) {
-      append_escaped(out, n.text);
-      return;
-    }
-    out += '[';
-    append_escaped(out, trimmed(n.leaf_label));
-    out += ' ';
-    append_escaped(out, n.text);
-    out += ']';
-    return;
-  }
-  out += '[';
-  append_escaped(out, trimmed(n.label));
-  for (const grammar_node& c : n.children) {
-    if (!holds_a_word(c)) continue;
-    out += ' ';
-    append_brackets(out, c);
-  }
-  out += ']';
-}
-
 json json_of(const grammar_node& n) {
   if (n.is_word) {
     json j = {{"word", json_text(n.text)},
