@@ -24,7 +24,7 @@ command -v clang++ >/dev/null 2>&1 || {
   exit 1
 }
 cmake -S "$root" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCHMARKS=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DZV_FUZZ=ON -DZV_TESTS=OFF -DZV_BENCHMARKS=OFF >/dev/null
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
