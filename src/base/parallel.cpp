@@ -98,11 +98,13 @@ class worker_pool {
   }
 
  private:
-  // A worker's tasks go no deeper than a few calls, and the stack a thread
-  // gets by default (the stack limit, 8 MB) is address space, which a
-  // memory limit (ulimit -v) counts for each worker of a machine with
-  // many cores: with 1 MB, the workers leave the room a load needs.
-  static constexpr std::size_t worker_stack = std::size_t{1} << 20;
+  // A worker analyses whole sentences for `analyse --jobs`, whose search
+  // and drawing go as deep as on the program's own thread, so it gets the
+  // stack that thread has (the usual stack limit, 8 MB; 1 MB overflowed on
+  // a sentence of 1,000 words). It is address space, which a memory limit
+  // (ulimit -v) counts for each worker: under such a limit the loader and
+  // the jobs use no workers.
+  static constexpr std::size_t worker_stack = std::size_t{8} << 20;
 
   bool start_worker() {
     pthread_attr_t attributes;
