@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/builtin_grammars.h"
+#include "grid/svg_cells.h"
 #include "server/analyse_api.h"
 #include "server/page_analysis.h"
 #include "server/web_headers.h"
@@ -16,26 +17,15 @@ const char* const result_mark = "<!--RESULTAT-->";
 const char* const grammars_mark = "<!--GRAMATIQUES-->";
 const char* const error_mark = "<p id=\"error\" class=\"avis\" role=\"alert\" hidden></p>";
 
+// As the SVG's text is escaped, and quotes too, for attribute values.
 std::string html_escaped(std::string_view text) {
   std::string out;
-  for (const char ch : text) {
-    switch (ch) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += ch;
-    }
+  for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;
+       text.remove_prefix(quote + 1)) {
+    append_xml_escaped(out, text.substr(0, quote));
+    out += "&quot;";
   }
+  append_xml_escaped(out, text);
   return out;
 }
 
