@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "service/cli_lexicon.h"
+#include "support/piece_input.h"
 #include "support/temp_folder.h"
 
 namespace zv {
@@ -24,28 +25,7 @@ class collected final : public output_sink {
   std::string text;
 };
 
-// An input whose pieces are given, then fails or ends.
-class scripted_input final : public input_source {
- public:
-  scripted_input(std::vector<std::string> pieces, bool fails)
-      : pieces_(std::move(pieces)), fails_(fails) {}
-  result<bool> next(std::string& raw, bool& cut) override {
-    cut = false;
-    if (next_ < pieces_.size()) {
-      raw = pieces_[next_++];
-      return true;
-    }
-    if (!fails_) return false;
-    error e{error_kind::input_unreadable};
-    e.cause = "Is a directory";
-    return e;
-  }
-
- private:
-  std::vector<std::string> pieces_;
-  std::size_t next_ = 0;
-  bool fails_;
-};
+using testing::piece_input;
 
 const lexicon& shipped_lexicon() {
   static const lexicon lex = [] {
@@ -64,7 +44,7 @@ TEST(AnalysisService, EachBadRequestGivesItsErrorKindAndFacts) {
   // A folder where the first sentence's file should go: it cannot be put
   // in place.
   fs::create_directories(folder.path() / "taken" / "1.txt");
-  scripted_input failing({"el meu avi"}, true);
+  piece_input failing({"el meu avi"}, "Is a directory");
   struct bad_case {
     const char* what;
     analysis_request request;
@@ -123,7 +103,7 @@ TEST(AnalysisService, EachBadRequestGivesItsErrorKindAndFacts) {
 }
 
 TEST(AnalysisService, AnUnreadableInputStopsAfterTheSentencesBeforeIt) {
-  scripted_input failing({"el meu avi", "", "agafa el el"}, true);
+  piece_input failing({"el meu avi", "", "agafa el el"}, "Is a directory");
   analysis_request r;
   r.input = &failing;
   r.format = output_format::brackets;

@@ -19,6 +19,7 @@
 #include "service/analysis_service.h"
 #include "support/analysis_fixtures.h"
 #include "support/letter_sentences.h"
+#include "support/piece_input.h"
 #include "support/temp_folder.h"
 
 namespace zv {
@@ -42,28 +43,8 @@ class traced_sink final : public output_sink {
   std::string& events_;
 };
 
-// Pieces given one by one, then the end or an unreadable input.
-class piece_input final : public input_source {
- public:
-  piece_input(const std::vector<std::string>& pieces, bool fails)
-      : pieces_(pieces), fails_(fails) {}
-  result<bool> next(std::string& raw, bool& cut) override {
-    cut = false;
-    if (next_ < pieces_.size()) {
-      raw = pieces_[next_++];
-      return true;
-    }
-    if (!fails_) return false;
-    error e{error_kind::input_unreadable};
-    e.cause = "Input/output error";
-    return e;
-  }
-
- private:
-  const std::vector<std::string>& pieces_;
-  std::size_t next_ = 0;
-  bool fails_;
-};
+using testing::piece_input;
+const std::string read_failure = "Input/output error";
 
 const char* const class_names[] = {"sust",   "adj",    "art",     "verb", "rel",
                                    "prepos", "pronom", "conjunc", "adv",  "propio"};
@@ -188,14 +169,14 @@ TEST(ParallelAnalysis, GivesWhatOneJobGivesOnRandomInput) {
           r.running_text = c.running_text;
           r.colour = c.colour;
           if (c.grammar != nullptr) r.chosen_grammar = builtin_grammar(c.grammar);
-          piece_input one(lines, fails);
+          piece_input one(lines, fails ? read_failure : "");
           r.input = &one;
           const run_trace expected = run_with(r, 1, lex, bounds);
           notes_seen += expected.events.find("<note ") != std::string::npos;
           readings_seen += expected.events.find("reading 1") != std::string::npos ||
                            expected.events.find("\"recognised\"") != std::string::npos;
           for (const unsigned jobs : {2u, 3u, 8u}) {
-            piece_input many(lines, fails);
+            piece_input many(lines, fails ? read_failure : "");
             r.input = &many;
             const run_trace got = run_with(r, jobs, lex, bounds);
             SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round) + ", " +
@@ -265,7 +246,7 @@ TEST(ParallelAnalysis, OutputFolderHoldsTheSameFiles) {
       r.format = format;
       r.all = 2;
       r.output_folder = where.string();
-      piece_input in(lines, false);
+      piece_input in(lines);
       r.input = &in;
       const run_trace got = run_with(r, jobs, lex, tight_bounds());
       EXPECT_EQ(got.ending, "some not recognised");
