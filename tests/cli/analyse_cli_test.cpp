@@ -11,6 +11,7 @@
 #include "grid/cp437.h"
 #include "lexicon/lexicon_file.h"
 #include "service/tree_output.h"
+#include "support/command_call.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
@@ -25,21 +26,12 @@ using json = nlohmann::json;
 // JSON.
 json read_json(const std::string& text) { return json::parse(text, nullptr, false); }
 
-struct command_result {
-  int status = 0;
-  std::string out, err;
-};
+using testing::command_result;
 
-command_result analyse(std::vector<std::string> args, const std::string& input = "",
+command_result analyse(const std::vector<std::string>& args, const std::string& input = "",
                        bool colour = false) {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  cli_io io{in, out, err, colour};
-  command_result r;
-  r.status = analyse_command_line(args, io);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return testing::call_command([&](cli_io& io) { return analyse_command_line(args, io); }, input,
+                               colour);
 }
 
 // The lexicon of the program's example sentence, and a few words more for

@@ -14,6 +14,7 @@
 #include "grid/cp437.h"
 #include "grid/svg_cells.h"
 #include "lexicon/lexicon_file.h"
+#include "support/command_call.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
 #include "terminal/pc_keys.h"
@@ -23,20 +24,10 @@ namespace {
 
 using json = nlohmann::json;
 
-struct command_result {
-  int status = 0;
-  std::string out, err;
-};
+using testing::command_result;
 
-command_result analyse(std::vector<std::string> args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  cli_io io{in, out, err, false};
-  command_result r;
-  r.status = analyse_command_line(args, io);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+command_result analyse(const std::vector<std::string>& args, const std::string& input = "") {
+  return testing::call_command([&](cli_io& io) { return analyse_command_line(args, io); }, input);
 }
 
 std::string file_bytes(const std::filesystem::path& p) {

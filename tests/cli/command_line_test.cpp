@@ -9,30 +9,24 @@
 
 #include "grid/cp437.h"
 #include "server/serve_command.h"
+#include "support/command_call.h"
 #include "support/temp_folder.h"
 
 namespace zv {
 namespace {
 
-struct command_result {
-  int status = 0;
-  std::string out, err;
-};
+using testing::command_result;
 
 command_result run(const std::vector<std::string>& args, const std::string& input = "") {
-  std::istringstream in(input);
-  std::ostringstream out, err;
-  cli_io io{in, out, err, false};
-  command_result r;
-  // The program loads serve from its module beside it; this test program
-  // has the server linked in and calls it directly.
-  if (!args.empty() && args.front() == "serve")
-    r.status = serve_command(std::vector<std::string>(args.begin() + 1, args.end()), io);
-  else
-    r.status = run_command(args, io);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return testing::call_command(
+      [&](cli_io& io) {
+        // The program loads serve from its module beside it; this test
+        // program has the server linked in and calls it directly.
+        if (!args.empty() && args.front() == "serve")
+          return serve_command(std::vector<std::string>(args.begin() + 1, args.end()), io);
+        return run_command(args, io);
+      },
+      input);
 }
 
 std::string fixture(const std::string& name) {

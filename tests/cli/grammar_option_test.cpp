@@ -7,30 +7,21 @@
 #include "analysis/builtin_grammars.h"
 #include "cli/analyse_cli.h"
 #include "server/analyse_api.h"
+#include "support/command_call.h"
 #include "support/program_process.h"
 #include "support/temp_folder.h"
 
 namespace zv {
 namespace {
 
-struct command_result {
-  int status = 0;
-  std::string out, err;
-  friend bool operator==(const command_result&, const command_result&) = default;
-};
+using testing::command_result;
 
-command_result analyse(std::vector<std::string> args, const lexicon* shared = nullptr,
+command_result analyse(const std::vector<std::string>& args, const lexicon* shared = nullptr,
                        const grammar* served = nullptr) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  cli_io io{in, out, err, false};
-  command_result r;
-  r.status = shared != nullptr
-                 ? analyse_command_line(args, io, *shared, command_line_bounds, served)
-                 : analyse_command_line(args, io);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return testing::call_command([&](cli_io& io) {
+    return shared != nullptr ? analyse_command_line(args, io, *shared, command_line_bounds, served)
+                             : analyse_command_line(args, io);
+  });
 }
 
 const char* const lexicon_text =

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "service/starter_files.h"
+#include "support/command_call.h"
 #include "support/temp_folder.h"
 
 namespace zv {
@@ -15,20 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct command_result {
-  int status = 0;
-  std::string out, err;
-};
+using testing::command_result;
 
 command_result init(const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  cli_io io{in, out, err, false};
-  command_result r;
-  r.status = init_command(args, io);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return testing::call_command([&](cli_io& io) { return init_command(args, io); });
 }
 
 std::string shipped(const char* name) {

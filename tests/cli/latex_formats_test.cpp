@@ -12,6 +12,7 @@
 
 #include "cli/analyse_cli.h"
 #include "service/latex_trees.h"
+#include "support/command_call.h"
 #include "support/temp_folder.h"
 
 namespace zv {
@@ -75,21 +76,11 @@ TEST(LatexTrees, LinesOtherThanTheTreeAreComments) {
   EXPECT_EQ(commented_for(output_format::brackets, "el : article\n"), "el : article\n");
 }
 
-struct command_result {
-  int status = 0;
-  std::string out, err;
-};
+using testing::command_result;
 
 command_result analyse(std::vector<std::string> args) {
   args.insert(args.begin(), {"--lexicon", std::string(ZV_SOURCE_DIR) + "/data/analisis.len"});
-  std::istringstream in;
-  std::ostringstream out, err;
-  cli_io io{in, out, err, false};
-  command_result r;
-  r.status = analyse_command_line(args, io);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
+  return testing::call_command([&](cli_io& io) { return analyse_command_line(args, io); });
 }
 
 // A tree of --format brackets, read back: label, word (for a leaf), children.
