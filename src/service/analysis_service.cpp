@@ -158,6 +158,7 @@ result<analysis_summary> analyse_all(const analysis_request& request, const lexi
   printing.readings = request.all.value_or(1);
   printing.colour = request.colour && !own_files;
   printing.own_files = own_files;
+  printing.theme = request.theme;
   const sentence_printer printer(lex, printing);
   work_watch watch(bounds);
   const grammar* other =

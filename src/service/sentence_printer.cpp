@@ -332,7 +332,7 @@ class sentence_output {
 
   // A picture of a message alone.
   void write_one_part(const std::string& message) {
-    svg_picture picture;
+    svg_picture picture(palette_of(options_.theme));
     const picture_part part{message, nullptr};
     picture.measure(part);
     out_.write(picture.header(cp437_to_utf8(job_.line)));
@@ -359,7 +359,7 @@ class sentence_output {
     const auto heading = [this](std::size_t k) {
       return options_.all ? "reading " + std::to_string(k) + ":" : std::string();
     };
-    svg_picture picture;
+    svg_picture picture(palette_of(options_.theme));
     std::vector<std::pair<std::string, grid_canvas>> kept;
     std::uint64_t kept_cells = 0;
     bool keep = true;

@@ -11,6 +11,7 @@
 
 #include "grid/canvas.h"
 #include "service/output_sink.h"
+#include "service/svg_palette.h"
 
 namespace zv {
 
@@ -23,6 +24,9 @@ struct picture_part {
 
 class svg_picture {
  public:
+  // The colours: the screen's unless another palette is given.
+  explicit svg_picture(const svg_palette& palette = screen_palette()) : palette_(&palette) {}
+
   // Adds a part to the size of the picture.
   void measure(const picture_part& part);
   // The opening of the picture, with its size and title (UTF-8).
@@ -41,6 +45,7 @@ class svg_picture {
   template <typename Row>
   void each_row(const picture_part& part, int& row, Row row_cells);
 
+  const svg_palette* palette_;
   int rows_ = 0, columns_ = 0;
   int background_row_ = 0, character_row_ = 0;
 };

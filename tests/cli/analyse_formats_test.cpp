@@ -14,6 +14,7 @@
 #include "grid/cp437.h"
 #include "grid/svg_cells.h"
 #include "lexicon/lexicon_file.h"
+#include "service/svg_palette.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
 #include "terminal/pc_keys.h"
@@ -296,6 +297,59 @@ TEST(WholeTree, RsvgConvertRendersThePictureAtItsSize) {
   const picture p = read_picture(file_bytes("tree.svg"));
   EXPECT_EQ(be32(16), static_cast<unsigned>(p.columns * svg_cell_width));
   EXPECT_EQ(be32(20), static_cast<unsigned>(p.rows * svg_cell_height));
+}
+
+// --theme light: the same picture, cell for cell, with each of the screen's
+// colours given by the light palette; --theme dark is the default's bytes.
+TEST(WholeTree, LightThemeMapsEveryColourOfTheScreensPicture) {
+  shipped_folder here;
+  const svg_palette& light = light_palette();
+  struct picture_case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<picture_case> cases = {
+      {"one reading", {"--format", "svg", long_sentence}},
+      {"every reading", {"--format", "svg", "--all", "la noia menja una poma"}},
+      {"window", {"--format", "svg", "--screen", long_sentence}},
+      {"not recognised", {"--format", "svg", "el gos vola"}},
+      {"another grammar", {"--format", "svg", "--grammar", "catala", "el gat dorm"}},
+  };
+  for (const picture_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const command_result dark = analyse(c.args);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--theme", "dark"});
+    EXPECT_EQ(analyse(args).out, dark.out);
+    args[1] = "light";
+    const command_result lit = analyse(args);
+    EXPECT_EQ(lit.status, dark.status);
+    const picture screen_colours = read_picture(dark.out), light_colours = read_picture(lit.out);
+    ASSERT_EQ(light_colours.rows, screen_colours.rows);
+    ASSERT_EQ(light_colours.columns, screen_colours.columns);
+    EXPECT_EQ(light_colours.title, screen_colours.title);
+    const auto number_of = [](const std::string& hex, int count) {
+      for (int n = 0; n < count; ++n)
+        if (hex == pc_colour_hex(n)) return n;
+      return -1;
+    };
+    for (int r = 0; r < screen_colours.rows; ++r)
+      for (int k = 0; k < screen_colours.columns; ++k) {
+        const picture_cell& was = screen_colours.at(r, k);
+        picture_cell expected = was;
+        const int background = number_of(was.background, 8);
+        ASSERT_GE(background, 0) << was;
+        expected.background = light.background[background];
+        if (!was.foreground.empty()) {
+          const int foreground = number_of(was.foreground, 16);
+          ASSERT_GE(foreground, 0) << was;
+          expected.foreground = light.foreground[foreground];
+        }
+        ASSERT_EQ(light_colours.at(r, k), expected) << "row " << r << ", column " << k;
+      }
+  }
+  // White paper under a drawing: the screen's black background is white.
+  EXPECT_EQ(std::string(light.background[0]), "#ffffff");
 }
 
 TEST(WholeTree, OutputFolderHoldsOneFileNamedByNumberPerSentence) {
