@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -326,6 +327,23 @@ BENCHMARK(BM_AnalyseAllReadingsOf1000WordsJson)->Unit(benchmark::kMillisecond)->
 }  // namespace zv
 
 int main(int argc, char** argv) {
+  // ZV_CLI_BENCH_DATA=DIR writes the imported lexicon (catalan.len) and the
+  // 10,000 sentences (sentences.txt) there, for whole-process runs of
+  // `zorvalen analyse` (bench/cli_compare.sh), and runs nothing else.
+  if (const char* keep = std::getenv("ZV_CLI_BENCH_DATA")) {
+    if (zv::word_list_stream().empty()) {
+      std::fprintf(stderr, "cli_bench: needs lttoolbox, apertium-spa-cat and wcatalan\n");
+      return 1;
+    }
+    const std::filesystem::path folder(keep);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(zv::imported_lexicon_file(), folder / "catalan.len",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(folder / "sentences.txt", std::ios::binary) << zv::sentences();
+    std::error_code ignored;
+    std::filesystem::remove_all(zv::work_folder(), ignored);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -175,6 +175,13 @@ bool grammar_printer::print(const sentence_job& job, long number, output_sink& o
           text +=
               (options_.all ? "\n" + heading + "\n" : "") + canvas_text(grids[k], options_.colour);
       }
+      // As the default grammar's: a search that ran to its end and found
+      // one reading says so, in text and LaTeX (brackets give the count).
+      if (options_.all && options_.readings > 1 && !stopped && trees.size() == 1 &&
+          options_.format != output_format::brackets)
+        text += options_.format == output_format::text
+                    ? "\nno other reading\n"
+                    : commented_for(options_.format, "no other reading\n");
     }
     out.write(text);
   }

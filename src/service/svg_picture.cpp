@@ -121,7 +121,9 @@ void append_characters(std::string& out, const svg_palette& palette, const std::
 void svg_picture::measure(const picture_part& part) {
   if (rows_ > 0) ++rows_;  // a blank row between two drawings
   if (!part.heading.empty()) ++rows_;
-  columns_ = std::max(columns_, static_cast<int>(part.heading.size()));
+  if (!part.note.empty()) ++rows_;
+  columns_ = std::max(
+      {columns_, static_cast<int>(part.heading.size()), static_cast<int>(part.note.size())});
   if (part.grid != nullptr) {
     rows_ += part.grid->rows();
     columns_ = std::max(columns_, part.grid->columns());
@@ -146,9 +148,10 @@ template <typename Row>
 void svg_picture::each_row(const picture_part& part, int& row, Row row_cells) {
   std::vector<cell> cells(static_cast<std::size_t>(columns_), blank);
   if (row > 0) row_cells(cells, row++);
-  if (!part.heading.empty()) {
-    for (std::size_t c = 0; c < part.heading.size(); ++c)
-      cells[c].character = static_cast<uint8_t>(part.heading[c]);
+  for (const std::string_view line : {part.heading, part.note}) {
+    if (line.empty()) continue;
+    for (std::size_t c = 0; c < line.size(); ++c)
+      cells[c].character = static_cast<uint8_t>(line[c]);
     row_cells(cells, row++);
     std::fill(cells.begin(), cells.end(), blank);
   }

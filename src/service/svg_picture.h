@@ -15,11 +15,13 @@
 
 namespace zv {
 
-// A part: a heading row (none when empty), then the grid's rows (none
-// without a grid).
+// A part: a heading row (none when empty), a row of a note under it (none
+// when empty), then the grid's rows (none without a grid). The heading and
+// the note are code page 437.
 struct picture_part {
   std::string_view heading;
   const grid_canvas* grid = nullptr;
+  std::string_view note = {};
 };
 
 class svg_picture {
