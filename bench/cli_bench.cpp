@@ -177,7 +177,9 @@ BENCHMARK(BM_LoadImportedLexicon)->Unit(benchmark::kMillisecond)->Iterations(5);
 // load included; items are sentences. The SVG pictures go to one file per
 // sentence (standard output takes one picture), so their time includes
 // writing 10,000 files. The argument is --jobs: 1 for one job, 0 for the
-// default (the cores this process may use).
+// default (the cores this process may use). Time is the wall's; CPU is the
+// whole process's (its threads: the jobs, and with --output the one that
+// writes the files while one job analyses).
 void analyse_sentences(benchmark::State& state, std::vector<std::string> options) {
   if (skip_without_analyser(state)) return;
   if (state.range(0) > 0) options.insert(options.end(), {"--jobs", std::to_string(state.range(0))});
@@ -233,30 +235,35 @@ BENCHMARK(BM_Analyse10000Text)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(0)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_Analyse10000TextScreen)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(0)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_Analyse10000Brackets)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(0)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_Analyse10000Json)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(0)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_Analyse10000Svg)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(0)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
