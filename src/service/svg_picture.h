@@ -1,8 +1,9 @@
 #pragma once
 // One SVG picture of several drawings one under the other (the readings of
-// a sentence), each under its heading, with a blank row between two: the
-// same bytes as svg_of_cells (grid/svg_cells.h) gives for the grid that
-// holds them all, written part by part so that no such grid is made. The
+// a sentence), each under its heading, with a blank row between two: in the
+// screen's colours, the same bytes as svg_of_cells (grid/svg_cells.h) gives
+// for the grid that holds them all, written part by part so that no such
+// grid is made (another palette changes the colours alone). The
 // picture's size comes first in the SVG, so the parts are measured first
 // (measure), and then given twice, in order: once for the rectangles of
 // their backgrounds and once for their characters.
