@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -176,7 +177,9 @@ BENCHMARK(BM_LoadImportedLexicon)->Unit(benchmark::kMillisecond)->Iterations(5);
 // load included; items are sentences. The SVG pictures go to one file per
 // sentence (standard output takes one picture), so their time includes
 // writing 10,000 files. The argument is --jobs: 1 for one job, 0 for the
-// default (the cores this process may use).
+// default (the cores this process may use). Time is the wall's; CPU is the
+// whole process's (its threads: the jobs, and with --output the one that
+// writes the files while one job analyses).
 void analyse_sentences(benchmark::State& state, std::vector<std::string> options) {
   if (skip_without_analyser(state)) return;
   if (state.range(0) > 0) options.insert(options.end(), {"--jobs", std::to_string(state.range(0))});
@@ -232,30 +235,35 @@ BENCHMARK(BM_Analyse10000Text)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(0)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_Analyse10000TextScreen)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(0)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_Analyse10000Brackets)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(0)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_Analyse10000Json)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(0)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_Analyse10000Svg)
     ->ArgName("jobs")
     ->Arg(1)
     ->Arg(0)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
@@ -326,6 +334,23 @@ BENCHMARK(BM_AnalyseAllReadingsOf1000WordsJson)->Unit(benchmark::kMillisecond)->
 }  // namespace zv
 
 int main(int argc, char** argv) {
+  // ZV_CLI_BENCH_DATA=DIR writes the imported lexicon (catalan.len) and the
+  // 10,000 sentences (sentences.txt) there, for whole-process runs of
+  // `zorvalen analyse` (bench/cli_compare.sh), and runs nothing else.
+  if (const char* keep = std::getenv("ZV_CLI_BENCH_DATA")) {
+    if (zv::word_list_stream().empty()) {
+      std::fprintf(stderr, "cli_bench: needs lttoolbox, apertium-spa-cat and wcatalan\n");
+      return 1;
+    }
+    const std::filesystem::path folder(keep);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(zv::imported_lexicon_file(), folder / "catalan.len",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(folder / "sentences.txt", std::ios::binary) << zv::sentences();
+    std::error_code ignored;
+    std::filesystem::remove_all(zv::work_folder(), ignored);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,6 @@
 # bash completion for zorvalen: its commands, each command's options, the
-# values of --format, and files or folders where an option or operand
-# names one.
+# values of --format and --theme, and files or folders where an option or
+# operand names one.
 _zorvalen() {
   local cur prev command
   cur=${COMP_WORDS[COMP_CWORD]}
@@ -24,7 +24,11 @@ _zorvalen() {
       return
       ;;
     --format)
-      mapfile -t COMPREPLY < <(compgen -W 'text brackets json svg' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W 'text brackets json svg qtree forest' -- "$cur")
+      return
+      ;;
+    --theme)
+      mapfile -t COMPREPLY < <(compgen -W 'dark light' -- "$cur")
       return
       ;;
     --host | --port | --sessions)
@@ -35,8 +39,8 @@ _zorvalen() {
   case $command in
     analyse)
       if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '--lexicon --format --screen --all --text --output
-          --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W '--lexicon --format --theme --screen --all --text
+          --output --grammar --jobs --help --version' -- "$cur")
       fi
       ;;
     import-apertium)

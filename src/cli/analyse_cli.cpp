@@ -26,6 +26,8 @@ const std::string analyse_usage =
     "                   line) or svg (a picture of the drawn tree in the screen's\n"
     "                   colours; one sentence, or one file per sentence with --output)\n"
     "                   qtree or forest (the brackets for LaTeX's qtree or forest)\n"
+    "  --theme THEME    the colours of svg: dark (the screen's, the default) or\n"
+    "                   light (dark lines and letters on white, for paper)\n"
     "  --screen         draw in the screen's window (" +
     std::to_string(screen_window_rows) + " x " + std::to_string(screen_window_columns) +
     "), cut as the screen cuts\n"
@@ -60,6 +62,7 @@ constexpr unsigned most_jobs = 1024;
 struct analyse_options {
   std::string lexicon = lexicon_file_name;
   std::string format = "text";
+  std::string theme = "dark";
   bool screen = false;
   std::size_t readings = 1;  // --all N
   bool running_text = false;
@@ -114,6 +117,9 @@ void add_options(CLI::App& app, analyse_options& o) {
   app.add_option("--format", o.format)
       ->check(CLI::IsMember(
           std::vector<std::string>(std::begin(format_names), std::end(format_names))));
+  app.add_option("--theme", o.theme)
+      ->check(CLI::IsMember(std::vector<std::string>(std::begin(picture_theme_names),
+                                                     std::end(picture_theme_names))));
   app.add_flag("--screen", o.screen);
   app.add_option("--all", o.readings)->check(CLI::Range(std::size_t{1}, most_readings));
   app.add_flag("--text", o.running_text);
@@ -170,6 +176,7 @@ int run_analyse(const std::vector<std::string>& args, cli_io& io, const lexicon*
   request.input = &input;
   request.running_text = options.running_text;
   request.format = *format_named(options.format);
+  picture_theme_named(options.theme, request.theme);
   request.screen = options.screen;
   if (app.count("--all") > 0) request.all = options.readings;
   request.colour = io.colour;

@@ -17,6 +17,7 @@
 #include "lexicon/word_class.h"
 #include "server/analyse_api.h"
 #include "service/bounded_canvas.h"
+#include "service/drawn_words.h"
 #include "service/grammar_printer.h"
 #include "service/latex_trees.h"
 #include "service/tree_output.h"
@@ -101,11 +102,6 @@ grid_canvas cropped(const grid_canvas& g) {
   for (int r = 0; r < g.rows(); ++r)
     for (int c = left; c < right; ++c) out.at(r, c - left) = g.at(r, c);
   return out;
-}
-
-void collect_leaves(const drawn_node& n, std::map<int, std::string>& by_column) {
-  if (n.leaf) by_column[n.column] = cp437_to_utf8(n.label);
-  for (const drawn_node& child : n.children) collect_leaves(child, by_column);
 }
 
 std::string trimmed(std::string_view s) {
@@ -199,17 +195,15 @@ class page_work {
   std::uint64_t left() const { return used_ >= page_cells ? 0 : page_cells - used_; }
 
   bool add(page_analysis& a, const drawn_node& drawn, const bounded_canvas& c) {
-    std::map<int, std::string> by_column;
-    collect_leaves(drawn, by_column);
+    const std::vector<const drawn_node*> leaves = leaves_by_word(drawn, split_.columns);
     std::vector<std::optional<std::string>> labels;
     std::vector<std::string> not_shown;
     for (std::size_t i = 0; i < split_.words.size(); ++i) {
-      const auto found = by_column.find(split_.columns[i]);
-      if (found == by_column.end()) {
+      if (leaves[i] == nullptr) {
         labels.emplace_back();
         not_shown.push_back(cp437_to_utf8(split_.words[i], true));
       } else {
-        labels.emplace_back(found->second);
+        labels.emplace_back(cp437_to_utf8(leaves[i]->label));
       }
     }
     return add(a, c, std::move(labels), std::move(not_shown), bracket_tree(drawn), drawn, "S");

@@ -2,25 +2,14 @@
 
 #include "grid/cp437.h"
 #include "grid/svg_cells.h"
+#include "service/svg_palette.h"
 
 namespace zv {
 namespace {
 
-// The screen's colours, with the green of the leaves' labels a little
-// lighter: the screen's blue on its green is 4.27:1.
-constexpr const char* dark_foreground[16] = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
-constexpr const char* dark_background[8] = {"#000000", "#0000aa", "#00b800", "#00aaaa",
-                                            "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa"};
-
-// Dark lines and letters on white; the labels keep their hue on pale
-// backgrounds (the phrases' white on red stays, darker).
-constexpr const char* light_foreground[16] = {
-    "#000000", "#00007a", "#005a00", "#005a5a", "#8a0000", "#6a006a", "#6a3600", "#333333",
-    "#333333", "#00007a", "#005a00", "#005a5a", "#8a0000", "#6a006a", "#5a4a00", "#ffffff"};
-constexpr const char* light_background[8] = {"#ffffff", "#d8d8ff", "#c8f0c8", "#c8f0f0",
-                                             "#a00000", "#f0d0f0", "#f0e0c8", "#e4e4e4"};
+const svg_palette& palette_of(page_theme theme) {
+  return theme == page_theme::dark ? page_dark_palette() : light_palette();
+}
 
 void append_attribute_text(std::string& out, std::string_view utf8) {
   for (const char ch : utf8) {
@@ -47,19 +36,20 @@ bool page_theme_named(std::string_view name, page_theme& theme) {
 }
 
 const char* page_foreground(page_theme theme, int colour) {
-  return (theme == page_theme::dark ? dark_foreground : light_foreground)[colour & 15];
+  return palette_of(theme).foreground[colour & 15];
 }
 
 const char* page_background(page_theme theme, int colour) {
-  return (theme == page_theme::dark ? dark_background : light_background)[colour & 7];
+  return palette_of(theme).background[colour & 7];
 }
 
 std::string light_theme_rules(std::string_view scope) {
+  const svg_palette& light = light_palette();
   std::string out;
   for (int c = 0; c < 8; ++c)
-    out += std::string(scope) + " .b" + std::to_string(c) + "{fill:" + light_background[c] + "}";
+    out += std::string(scope) + " .b" + std::to_string(c) + "{fill:" + light.background[c] + "}";
   for (int c = 0; c < 16; ++c)
-    out += std::string(scope) + " .f" + std::to_string(c) + "{fill:" + light_foreground[c] + "}";
+    out += std::string(scope) + " .f" + std::to_string(c) + "{fill:" + light.foreground[c] + "}";
   return out;
 }
 

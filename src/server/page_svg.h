@@ -1,10 +1,12 @@
 #pragma once
 // The tree of the page at "/" as SVG: the cells of a drawing as the screen
 // shows them, in a palette of the page's (every text colour at 4.5:1 or more
-// on its background) or a light one for paper and lit rooms, with the
-// sentence as its title and the reading as its description. Each rectangle
-// and character also carries its colour's number as a class (b4, f15), so
-// that the page can change the palette with its style sheet alone.
+// on its background) or a light one for paper and lit rooms (both in the
+// table of service/svg_palette.h, which the command line's pictures use
+// too), with the sentence as its title and the reading as its description.
+// Each rectangle and character also carries its colour's number as a class
+// (b4, f15), so that the page can change the palette with its style sheet
+// alone.
 #include <string>
 #include <string_view>
 

@@ -158,6 +158,7 @@ result<analysis_summary> analyse_all(const analysis_request& request, const lexi
   printing.readings = request.all.value_or(1);
   printing.colour = request.colour && !own_files;
   printing.own_files = own_files;
+  printing.theme = request.theme;
   const sentence_printer printer(lex, printing);
   work_watch watch(bounds);
   const grammar* other =
@@ -185,7 +186,13 @@ result<analysis_summary> analyse_all(const analysis_request& request, const lexi
     if (*second) return error{error_kind::svg_takes_one_sentence};
   }
   analysis_summary summary;
-  if (request.jobs > 1 && !run_bounded(bounds) && *job) {
+  // The files of --output are written by this thread in any case; with one
+  // job, the job analyses the sentences after them meanwhile on a thread of
+  // its own (making and replacing a file costs the system more than
+  // analysing and drawing its sentence), unless threads would take room of
+  // a limited address space.
+  const bool files_aside = own_files && jobs_within_limits(2) > 1;
+  if ((request.jobs > 1 || files_aside) && !run_bounded(bounds) && *job) {
     // Each job draws within its own watch: with no bound on the run, what
     // a sentence may use does not depend on the others.
     lex.build_index();

@@ -40,10 +40,11 @@ struct analysis_request {
   input_source* input = nullptr;
   bool running_text = false;  // sentences end at . ! ? and line ends
   output_format format = output_format::text;
-  bool screen = false;             // the screen's window, cut as the screen cuts
-  std::optional<std::size_t> all;  // every reading, at most this many
-  bool colour = false;             // the output takes ANSI colours
-  std::string output_folder;       // each sentence in a file of its own there
+  bool screen = false;                        // the screen's window, cut as the screen cuts
+  std::optional<std::size_t> all;             // every reading, at most this many
+  bool colour = false;                        // the output takes ANSI colours
+  picture_theme theme = picture_theme::dark;  // svg's colours: the screen's, or light
+  std::string output_folder;                  // each sentence in a file of its own there
   // The grammar: nullptr (or the default grammar itself) for the program's
   // own analysis and drawing.
   const grammar* chosen_grammar = nullptr;

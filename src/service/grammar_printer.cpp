@@ -10,11 +10,11 @@
 #include "analysis/grammar_search.h"
 #include "analysis/sentence_search.h"
 #include "grid/cp437.h"
-#include "grid/svg_cells.h"
 #include "lexicon/tokenizer.h"
 #include "lexicon/word_classes.h"
 #include "service/bounded_canvas.h"
 #include "service/latex_trees.h"
+#include "service/svg_picture.h"
 #include "service/tree_output.h"
 
 namespace zv {
@@ -143,14 +143,15 @@ bool grammar_printer::print(const sentence_job& job, long number, output_sink& o
     out.write(dumped(j) + "\n");
   } else if (options_.format == output_format::svg) {
     // The first reading's drawing; a sentence not recognised, its message.
-    if (recognised) {
-      out.write(svg_of_cells(grids[0]));
-    } else {
-      const std::string_view said = too_long ? "sentence too long" : not_recognised_message;
-      grid_canvas message(1, static_cast<int>(said.size()));
-      plot_text(message, 0, 0, said, 0x07);
-      out.write(svg_of_cells(message));
-    }
+    svg_picture picture(palette_of(options_.theme));
+    const std::string_view said = too_long ? "sentence too long" : not_recognised_message;
+    const picture_part part =
+        recognised ? picture_part{{}, &grids[0]} : picture_part{said, nullptr};
+    picture.measure(part);
+    out.write(picture.header({}));
+    picture.backgrounds(part, out);
+    picture.characters(part, out);
+    out.write(svg_picture::footer());
   } else {
     std::string text = separator;
     if (too_long) {
@@ -174,6 +175,13 @@ bool grammar_printer::print(const sentence_job& job, long number, output_sink& o
           text +=
               (options_.all ? "\n" + heading + "\n" : "") + canvas_text(grids[k], options_.colour);
       }
+      // As the default grammar's: a search that ran to its end and found
+      // one reading says so, in text and LaTeX (brackets give the count).
+      if (options_.all && options_.readings > 1 && !stopped && trees.size() == 1 &&
+          options_.format != output_format::brackets)
+        text += options_.format == output_format::text
+                    ? "\nno other reading\n"
+                    : commented_for(options_.format, "no other reading\n");
     }
     out.write(text);
   }

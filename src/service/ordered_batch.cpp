@@ -65,9 +65,10 @@ class batch_state {
       }
       hold.lock();
       done_[next] = false;
-      // The one thread that may wait for room is the one taking.
-      if (taken_ - handed_on_ == window_) room_.notify_one();
       ++handed_on_;
+      // The one thread that may wait for room is the one taking; it waits
+      // for half the window, so that it is woken once for that many items.
+      if (waiting_for_room_ && taken_ - handed_on_ <= window_ / 2) room_.notify_one();
       if (!go_on) break;
     }
     stopped_ = true;
@@ -88,8 +89,16 @@ class batch_state {
     std::size_t number = 0;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      room_.wait(hold,
-                 [&] { return stopped_ || stopped_taking_ || taken_ - handed_on_ < window_; });
+      if (taken_ - handed_on_ == window_) {
+        // Full: taken again once half of it is handed on (each wake-up of a
+        // thread costs the system some microseconds, as much as a short
+        // sentence's analysis).
+        waiting_for_room_ = true;
+        room_.wait(hold, [&] {
+          return stopped_ || stopped_taking_ || taken_ - handed_on_ <= window_ / 2;
+        });
+        waiting_for_room_ = false;
+      }
       if (stopped_ || stopped_taking_) return std::nullopt;
       number = taken_;
     }
@@ -122,6 +131,7 @@ class batch_state {
   std::vector<bool> done_;
   std::size_t taken_ = 0, handed_on_ = 0;
   bool stopped_taking_ = false, stopped_ = false;
+  bool waiting_for_room_ = false;  // the thread taking waits for the window
   std::exception_ptr failure_;
 };
 

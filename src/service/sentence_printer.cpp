@@ -12,6 +12,7 @@
 #include "lexicon/tokenizer.h"
 #include "lexicon/word_classes.h"
 #include "service/bounded_canvas.h"
+#include "service/drawn_words.h"
 #include "service/json_stream.h"
 #include "service/latex_trees.h"
 #include "service/svg_picture.h"
@@ -32,6 +33,11 @@ struct reading {
 };
 
 enum class first_state { not_recognised, drawn, not_drawn };
+
+// With --all: under a reading whose drawing leaves words out, and after the
+// readings of a sentence whose search found no other.
+constexpr std::string_view not_shown_lead = "the drawing does not show: ";
+constexpr std::string_view no_other_reading = "no other reading";
 
 // The drawings of one sentence's readings, within the bounds. Drawn again
 // (replay) they are the same, and count against no bound a second time.
@@ -163,6 +169,7 @@ class sentence_output {
     const std::optional<bound_reached> stopped =
         work.others(first.tree, options_.readings, false,
                     [this](std::size_t k, const reading& r) { write_reading(k, r); });
+    if (only_reading(stopped)) write_no_other_reading();
     write_tail();
     if (stopped) notes({number_, true, readings_, *stopped});
     return true;
@@ -259,16 +266,53 @@ class sentence_output {
       write_json_tree(j, r.drawn);
       j.key("rows");
       write_rows(j, r.grid);
+      const std::vector<std::string> missing = words_not_drawn(r.drawn, split_);
+      if (!missing.empty()) {
+        j.key("not_shown").begin_array();
+        for (const std::string& word : missing) j.string(json_text(word));
+        j.end_array();
+      }
       j.end_object();
       out_.write(one);
       return;
     }
     const std::string heading = options_.all ? "reading " + std::to_string(k) + ":" : "";
+    const std::string note = cp437_to_utf8(not_shown_note(r), true);
     if (options_.format == output_format::text) {
-      out_.write("\n" + (options_.all ? heading + "\n" : "") +
+      out_.write("\n" + (options_.all ? heading + "\n" : "") + (note.empty() ? "" : note + "\n") +
                  canvas_text(r.grid, options_.colour));
     } else {
-      out_.write(reading_notation(options_.format, r.drawn, "S", heading));
+      out_.write(reading_notation(options_.format, r.drawn, "S", heading) +
+                 (note.empty() ? "" : commented_for(options_.format, note + "\n")));
+    }
+  }
+
+  // With --all, what a reading's drawing leaves out (code page 437); empty
+  // when it shows every word.
+  std::string not_shown_note(const reading& r) const {
+    if (!options_.all) return {};
+    std::string note;
+    for (const std::string& word : words_not_drawn(r.drawn, split_))
+      note += (note.empty() ? std::string(not_shown_lead) : " ") + word;
+    return note;
+  }
+
+  // With --all, whether the search for readings ran to its end and found
+  // only the first: not when --all 1 asked for no search, nor when a bound
+  // stopped it.
+  bool only_reading(const std::optional<bound_reached>& stopped) const {
+    return options_.all && options_.readings > 1 && !stopped && readings_ == 1;
+  }
+
+  // After the sentence's only reading, in text and as a LaTeX comment. The
+  // formats that programs read, brackets (a line per reading) and json (an
+  // array of readings), already say it by their count, and get no line of
+  // a new kind.
+  void write_no_other_reading() {
+    if (options_.format == output_format::text) {
+      out_.write("\n" + std::string(no_other_reading) + "\n");
+    } else if (is_latex_tree_format(options_.format)) {
+      out_.write(commented_for(options_.format, std::string(no_other_reading) + "\n"));
     }
   }
 
@@ -332,7 +376,7 @@ class sentence_output {
 
   // A picture of a message alone.
   void write_one_part(const std::string& message) {
-    svg_picture picture;
+    svg_picture picture(palette_of(options_.theme));
     const picture_part part{message, nullptr};
     picture.measure(part);
     out_.write(picture.header(cp437_to_utf8(job_.line)));
@@ -359,19 +403,23 @@ class sentence_output {
     const auto heading = [this](std::size_t k) {
       return options_.all ? "reading " + std::to_string(k) + ":" : std::string();
     };
-    svg_picture picture;
-    std::vector<std::pair<std::string, grid_canvas>> kept;
+    svg_picture picture(palette_of(options_.theme));
+    struct kept_part {
+      std::string heading, note;
+      grid_canvas grid;
+    };
+    std::vector<kept_part> kept;
     std::uint64_t kept_cells = 0;
     bool keep = true;
     const auto measured = [&](std::size_t k, const reading& r) {
       readings_ = k;
-      const std::string h = heading(k);
-      picture.measure({h, &r.grid});
+      const std::string h = heading(k), note = not_shown_note(r);
+      picture.measure({h, &r.grid, note});
       kept_cells +=
           static_cast<std::uint64_t>(r.grid.rows()) * static_cast<std::uint64_t>(r.grid.columns());
       keep = keep && kept_cells <= watch_.bounds().picture_kept_cells;
       if (keep) {
-        kept.emplace_back(h, r.grid);
+        kept.push_back({h, note, r.grid});
       } else {
         kept.clear();
       }
@@ -380,25 +428,36 @@ class sentence_output {
     const std::optional<bound_reached> stopped =
         work.others(first.tree, options_.readings, false, measured);
     const std::size_t count = readings_;
+    // The last part: the line that says that the search found no other.
+    const picture_part last{only_reading(stopped) ? no_other_reading : "", nullptr};
+    if (!last.heading.empty()) picture.measure(last);
 
     out_.write(picture.header(cp437_to_utf8(job_.line)));
     if (keep) {
-      for (const auto& [h, grid] : kept) picture.backgrounds({h, &grid}, out_);
-      for (const auto& [h, grid] : kept) picture.characters({h, &grid}, out_);
+      for (const kept_part& k : kept) picture.backgrounds({k.heading, &k.grid, k.note}, out_);
+      if (!last.heading.empty()) picture.backgrounds(last, out_);
+      for (const kept_part& k : kept) picture.characters({k.heading, &k.grid, k.note}, out_);
+      if (!last.heading.empty()) picture.characters(last, out_);
     } else {
       for (const bool backgrounds : {true, false}) {
         const auto written = [&](std::size_t k, const reading& r) {
-          const std::string h = heading(k);
+          const std::string h = heading(k), note = not_shown_note(r);
           if (backgrounds) {
-            picture.backgrounds({h, &r.grid}, out_);
+            picture.backgrounds({h, &r.grid, note}, out_);
           } else {
-            picture.characters({h, &r.grid}, out_);
+            picture.characters({h, &r.grid, note}, out_);
           }
         };
         reading again;
         work.first(again, true);
         written(1, again);
         work.others(again.tree, count, true, written);
+        if (last.heading.empty()) continue;
+        if (backgrounds) {
+          picture.backgrounds(last, out_);
+        } else {
+          picture.characters(last, out_);
+        }
       }
     }
     out_.write(svg_picture::footer());

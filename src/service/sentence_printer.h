@@ -13,6 +13,7 @@
 #include "lexicon/lexicon.h"
 #include "service/analysis_bounds.h"
 #include "service/output_sink.h"
+#include "service/svg_palette.h"
 
 namespace zv {
 
@@ -34,11 +35,12 @@ enum class output_format { text, brackets, json_lines, svg, qtree, forest };
 
 struct print_options {
   output_format format = output_format::text;
-  bool screen = false;       // --screen
-  bool all = false;          // --all: readings numbered
-  std::size_t readings = 1;  // at most this many
-  bool colour = false;       // ANSI colours in the text format
-  bool own_files = false;    // --output: each sentence in a file of its own
+  bool screen = false;                        // --screen
+  bool all = false;                           // --all: readings numbered
+  std::size_t readings = 1;                   // at most this many
+  bool colour = false;                        // ANSI colours in the text format
+  bool own_files = false;                     // --output: each sentence in a file of its own
+  picture_theme theme = picture_theme::dark;  // the colours of svg
 };
 
 // One sentence to analyse: the line, and for running text what was done to

@@ -63,11 +63,13 @@ const std::array<std::string, 256>& cell_texts() {
   return texts;
 }
 
-std::string_view colour(int c) { return std::string_view(pc_colour_hex(c), 7); }
+// A colour of the palette: "#rrggbb", seven bytes.
+std::string_view colour(const char* hex) { return std::string_view(hex, 7); }
 
 // One rectangle for each run of cells with the same background (the PC's
 // background has the eight dark colours; the high bit is blinking).
-void append_backgrounds(std::string& out, const std::vector<cell>& cells, int row) {
+void append_backgrounds(std::string& out, const svg_palette& palette,
+                        const std::vector<cell>& cells, int row) {
   const int columns = static_cast<int>(cells.size());
   for (int c = 0; c < columns;) {
     const int background = (cells[static_cast<std::size_t>(c)].attribute >> 4) & 7;
@@ -85,14 +87,15 @@ void append_backgrounds(std::string& out, const std::vector<cell>& cells, int ro
         .text("\" height=\"")
         .number(h)
         .text("\" fill=\"")
-        .text(colour(background))
+        .text(colour(palette.background[background]))
         .text("\"/>\n")
         .append_to(out);
     c = end;
   }
 }
 
-void append_characters(std::string& out, const std::vector<cell>& cells, int row) {
+void append_characters(std::string& out, const svg_palette& palette, const std::vector<cell>& cells,
+                       int row) {
   const std::array<std::string, 256>& texts = cell_texts();
   for (std::size_t c = 0; c < cells.size(); ++c) {
     const cell& k = cells[c];
@@ -103,7 +106,7 @@ void append_characters(std::string& out, const std::vector<cell>& cells, int row
         .text("\" y=\"")
         .number(row * h + 14)
         .text("\" fill=\"")
-        .text(colour(k.attribute & 15))
+        .text(colour(palette.foreground[k.attribute & 15]))
         .text("\" textLength=\"")
         .number(w)
         .text("\">")
@@ -118,7 +121,9 @@ void append_characters(std::string& out, const std::vector<cell>& cells, int row
 void svg_picture::measure(const picture_part& part) {
   if (rows_ > 0) ++rows_;  // a blank row between two drawings
   if (!part.heading.empty()) ++rows_;
-  columns_ = std::max(columns_, static_cast<int>(part.heading.size()));
+  if (!part.note.empty()) ++rows_;
+  columns_ = std::max(
+      {columns_, static_cast<int>(part.heading.size()), static_cast<int>(part.note.size())});
   if (part.grid != nullptr) {
     rows_ += part.grid->rows();
     columns_ = std::max(columns_, part.grid->columns());
@@ -143,9 +148,10 @@ template <typename Row>
 void svg_picture::each_row(const picture_part& part, int& row, Row row_cells) {
   std::vector<cell> cells(static_cast<std::size_t>(columns_), blank);
   if (row > 0) row_cells(cells, row++);
-  if (!part.heading.empty()) {
-    for (std::size_t c = 0; c < part.heading.size(); ++c)
-      cells[c].character = static_cast<uint8_t>(part.heading[c]);
+  for (const std::string_view line : {part.heading, part.note}) {
+    if (line.empty()) continue;
+    for (std::size_t c = 0; c < line.size(); ++c)
+      cells[c].character = static_cast<uint8_t>(line[c]);
     row_cells(cells, row++);
     std::fill(cells.begin(), cells.end(), blank);
   }
@@ -160,7 +166,7 @@ void svg_picture::each_row(const picture_part& part, int& row, Row row_cells) {
 void svg_picture::backgrounds(const picture_part& part, output_sink& out) {
   std::string& rows = rows_buffer();
   each_row(part, background_row_, [&](const std::vector<cell>& cells, int row) {
-    append_backgrounds(rows, cells, row);
+    append_backgrounds(rows, *palette_, cells, row);
     if (rows.size() >= flush_size) {
       out.write(rows);
       rows.clear();
@@ -172,7 +178,7 @@ void svg_picture::backgrounds(const picture_part& part, output_sink& out) {
 void svg_picture::characters(const picture_part& part, output_sink& out) {
   std::string& rows = rows_buffer();
   each_row(part, character_row_, [&](const std::vector<cell>& cells, int row) {
-    append_characters(rows, cells, row);
+    append_characters(rows, *palette_, cells, row);
     if (rows.size() >= flush_size) {
       out.write(rows);
       rows.clear();

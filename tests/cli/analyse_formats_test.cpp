@@ -14,6 +14,7 @@
 #include "grid/cp437.h"
 #include "grid/svg_cells.h"
 #include "lexicon/lexicon_file.h"
+#include "service/svg_palette.h"
 #include "support/command_call.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
@@ -289,6 +290,59 @@ TEST(WholeTree, RsvgConvertRendersThePictureAtItsSize) {
   EXPECT_EQ(be32(20), static_cast<unsigned>(p.rows * svg_cell_height));
 }
 
+// --theme light: the same picture, cell for cell, with each of the screen's
+// colours given by the light palette; --theme dark is the default's bytes.
+TEST(WholeTree, LightThemeMapsEveryColourOfTheScreensPicture) {
+  shipped_folder here;
+  const svg_palette& light = light_palette();
+  struct picture_case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<picture_case> cases = {
+      {"one reading", {"--format", "svg", long_sentence}},
+      {"every reading", {"--format", "svg", "--all", "la noia menja una poma"}},
+      {"window", {"--format", "svg", "--screen", long_sentence}},
+      {"not recognised", {"--format", "svg", "el gos vola"}},
+      {"another grammar", {"--format", "svg", "--grammar", "catala", "el gat dorm"}},
+  };
+  for (const picture_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const command_result dark = analyse(c.args);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--theme", "dark"});
+    EXPECT_EQ(analyse(args).out, dark.out);
+    args[1] = "light";
+    const command_result lit = analyse(args);
+    EXPECT_EQ(lit.status, dark.status);
+    const picture screen_colours = read_picture(dark.out), light_colours = read_picture(lit.out);
+    ASSERT_EQ(light_colours.rows, screen_colours.rows);
+    ASSERT_EQ(light_colours.columns, screen_colours.columns);
+    EXPECT_EQ(light_colours.title, screen_colours.title);
+    const auto number_of = [](const std::string& hex, int count) {
+      for (int n = 0; n < count; ++n)
+        if (hex == pc_colour_hex(n)) return n;
+      return -1;
+    };
+    for (int r = 0; r < screen_colours.rows; ++r)
+      for (int k = 0; k < screen_colours.columns; ++k) {
+        const picture_cell& was = screen_colours.at(r, k);
+        picture_cell expected = was;
+        const int background = number_of(was.background, 8);
+        ASSERT_GE(background, 0) << was;
+        expected.background = light.background[background];
+        if (!was.foreground.empty()) {
+          const int foreground = number_of(was.foreground, 16);
+          ASSERT_GE(foreground, 0) << was;
+          expected.foreground = light.foreground[foreground];
+        }
+        ASSERT_EQ(light_colours.at(r, k), expected) << "row " << r << ", column " << k;
+      }
+  }
+  // White paper under a drawing: the screen's black background is white.
+  EXPECT_EQ(std::string(light.background[0]), "#ffffff");
+}
+
 TEST(WholeTree, OutputFolderHoldsOneFileNamedByNumberPerSentence) {
   shipped_folder here;
   const command_result r =
@@ -344,7 +398,8 @@ TEST(AllReadings, AnAmbiguousSentenceGivesItsReadingsInTheGrammarsOrder) {
   std::string second_rows;
   for (const json& row : object["readings"][1]["rows"])
     second_rows += row.get<std::string>() + "\n";
-  EXPECT_EQ(text.out, listing + "\nreading 1:\n" + first_rows + "\nreading 2:\n" + second_rows);
+  EXPECT_EQ(text.out, listing + "\nreading 1:\n" + first_rows +
+                          "\nreading 2:\nthe drawing does not show: la noia\n" + second_rows);
   // At most N.
   EXPECT_EQ(json::parse(analyse({"--all=1", "--format", "json", sentence}).out)["readings"].size(),
             1u);
@@ -356,6 +411,95 @@ TEST(AllReadings, AnAmbiguousSentenceGivesItsReadingsInTheGrammarsOrder) {
   ASSERT_EQ(headings.size(), 2u);
   EXPECT_EQ(headings[0].substr(0, 10), "reading 1:");
   EXPECT_EQ(headings[1].substr(0, 10), "reading 2:");
+}
+
+// --all marks a reading whose drawing leaves words out ("la noia menja una
+// poma": its second reading draws no subject), keeps it in its place, and
+// says of a sentence whose search found one reading that there is no other
+// ("Joan dorm") in text, LaTeX and svg; brackets and json, read by
+// programs, say it by their count of readings alone.
+TEST(AllReadings, AReadingThatLeavesWordsOutIsMarkedAndAnOnlyReadingSaysSo) {
+  shipped_folder here;
+  const char* const ambiguous = "la noia menja una poma";
+  const char* const single = "Joan dorm";
+  struct format_case {
+    const char* format;
+    std::string marked;    // follows reading 2's heading (or its line)
+    std::string no_other;  // ends the one-reading sentence's output
+  };
+  const std::string second = "[S [SV [VERB menja] [COMPL [MODIF una] [SUBS poma]]]]";
+  const std::vector<format_case> cases = {
+      {"text", "\nreading 2:\nthe drawing does not show: la noia\n      la noia menja",
+       "    Joan     dorm\n\nno other reading\n"},
+      {"brackets", "reading 2: " + second + "\nthe drawing does not show: la noia\n",
+       "dorm : verb\nreading 1: [S [SN [NUCL Joan]] [SV [VERB dorm]]]\n"},
+      {"qtree",
+       "% reading 2:\n\\Tree [.S [.SV [.VERB menja ] [.COMPL [.MODIF una ] [.SUBS poma ] ] ] ]\n"
+       "% the drawing does not show: la noia\n",
+       "\\Tree [.S [.SN [.NUCL Joan ] ] [.SV [.VERB dorm ] ] ]\n% no other reading\n"},
+      {"forest",
+       "[S [SV [VERB [menja]] [COMPL [MODIF [una]] [SUBS [poma]]]]]\n\\end{forest}\n"
+       "% the drawing does not show: la noia\n",
+       "[S [SN [NUCL [Joan]]] [SV [VERB [dorm]]]]\n\\end{forest}\n% no other reading\n"},
+  };
+  for (const format_case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const command_result both = analyse({"--all", "--format", c.format, ambiguous});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_NE(both.out.find(c.marked), std::string::npos) << both.out;
+    EXPECT_EQ(both.out.find("does not show", both.out.find("reading 1:") + 1),
+              both.out.find("does not show"));  // once, and for reading 2
+    EXPECT_LT(both.out.find("reading 2:"), both.out.find("does not show"));
+    EXPECT_EQ(both.out.find("no other reading"), std::string::npos);
+    const command_result one = analyse({"--all", "--format", c.format, single});
+    ASSERT_GE(one.out.size(), c.no_other.size());
+    EXPECT_EQ(one.out.substr(one.out.size() - c.no_other.size()), c.no_other) << one.out;
+    // --all 1 does not search on, so it cannot say; without --all nothing
+    // is added.
+    const command_result asked_one = analyse({"--all", "1", "--format", c.format, single});
+    const std::string format = c.format;
+    const std::string line = format == "text"                          ? "\nno other reading\n"
+                             : format == "qtree" || format == "forest" ? "% no other reading\n"
+                                                                       : "no other reading\n";
+    EXPECT_EQ(asked_one.out + (format == "brackets" ? "" : line), one.out);
+    for (const char* sentence : {ambiguous, single}) {
+      const std::string plain = analyse({"--format", c.format, sentence}).out;
+      EXPECT_EQ(plain.find("does not show"), std::string::npos);
+      EXPECT_EQ(plain.find("no other reading"), std::string::npos);
+    }
+  }
+
+  // Another grammar's readings, drawn whole, say it the same way.
+  const std::string other = analyse({"--all", "--grammar", "catala", single}).out;
+  EXPECT_EQ(other.substr(other.size() - 18), "\nno other reading\n");
+  EXPECT_EQ(analyse({"--all", "--grammar", "catala", "--format", "brackets", single})
+                .out.find("no other"),
+            std::string::npos);
+
+  // json: the reading that leaves words out names them; the others, and
+  // the sentence's own fields, are as they were.
+  const json both = json::parse(analyse({"--all", "--format", "json", ambiguous}).out);
+  ASSERT_EQ(both["readings"].size(), 2u);
+  EXPECT_FALSE(both["readings"][0].contains("not_shown"));
+  EXPECT_EQ(both["readings"][1]["not_shown"], json::array({"la", "noia"}));
+  EXPECT_FALSE(both.contains("not_shown"));
+  const json one = json::parse(analyse({"--all", "--format", "json", single}).out);
+  EXPECT_EQ(one["readings"].size(), 1u);
+  EXPECT_FALSE(one["readings"][0].contains("not_shown"));
+  EXPECT_EQ(analyse({"--all", "--format", "json", single}).out.find("no other"), std::string::npos);
+
+  // svg: the mark is the row under reading 2's heading, and the one-reading
+  // picture ends with its line.
+  const picture marked = read_picture(analyse({"--all", "--format", "svg", ambiguous}).out);
+  int heading = -1;
+  for (int r = 0; r < marked.rows; ++r)
+    if (picture_row(marked, r).rfind("reading 2:", 0) == 0) heading = r;
+  ASSERT_GE(heading, 0);
+  EXPECT_EQ(picture_row(marked, heading + 1).rfind("the drawing does not show: la noia ", 0), 0u);
+  const picture single_picture = read_picture(analyse({"--all", "--format", "svg", single}).out);
+  EXPECT_EQ(picture_row(single_picture, single_picture.rows - 1).rfind("no other reading ", 0), 0u);
+  EXPECT_EQ(picture_row(single_picture, single_picture.rows - 2).find_first_not_of(' '),
+            std::string::npos);
 }
 
 TEST(AllReadings, ASentenceWithoutAReadingHasNone) {

@@ -91,13 +91,14 @@ for text in 'ZORVALEN(1)' 'zorvalen analyse' 'zorvalen import-apertium' 'zorvale
   grep -qF -- "$text" "$page" || fail "the manual page lacks $text"
 done
 
-# The completion offers the commands, the formats and serve's options.
+# The completion offers the commands, the formats, the themes and serve's options.
 completions=$(bash -c "source '$prefix/share/bash-completion/completions/zorvalen'
   COMP_WORDS=(zorvalen i); COMP_CWORD=1; _zorvalen; echo \"\${COMPREPLY[*]}\"
   COMP_WORDS=(zorvalen s); COMP_CWORD=1; _zorvalen; echo \"\${COMPREPLY[*]}\"
   COMP_WORDS=(zorvalen analyse --format s); COMP_CWORD=3; _zorvalen; echo \"\${COMPREPLY[*]}\"
+  COMP_WORDS=(zorvalen analyse --theme l); COMP_CWORD=3; _zorvalen; echo \"\${COMPREPLY[*]}\"
   COMP_WORDS=(zorvalen serve --); COMP_CWORD=2; _zorvalen; echo \"\${COMPREPLY[*]}\"")
-[ "$completions" = $'import-apertium init\nserve\nsvg\n--host --port --lexicon --sessions --folder --sessions-on-network --log --help --version' ] ||
+[ "$completions" = $'import-apertium init\nserve\nsvg\nlight\n--host --port --lexicon --sessions --folder --sessions-on-network --log --help --version' ] ||
   fail "completion gave: $completions"
 
 # init copies from share/, wherever the prefix is.

@@ -261,6 +261,54 @@ TEST(ParallelAnalysis, OutputFolderHoldsTheSameFiles) {
   }
 }
 
+// With one job the files of an output folder are written while the job
+// analyses the sentences after them: each file holds that sentence's line
+// of the one-job run on standard output, the notes come in the same order,
+// and an input that fails after some sentences leaves their files and the
+// same error.
+TEST(ParallelAnalysis, OneJobWritesTheFilesOfStandardOutputWhileItAnalyses) {
+  std::mt19937 random(5);
+  const lexicon lex = testing::make_lexicon(random_entries(random));
+  const std::vector<std::string> lines = random_lines(random, 40);
+  testing::temp_folder folder;
+  const auto notes_of = [](const std::string& events) {
+    std::vector<std::string> notes;
+    for (std::size_t at = events.find("<note "); at != std::string::npos;
+         at = events.find("<note ", at + 1))
+      notes.push_back(events.substr(at, events.find('>', at) - at));
+    return notes;
+  };
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the input fails at its end" : "the whole input");
+    analysis_request r;
+    r.format = output_format::json_lines;
+    r.all = 3;
+    piece_input printed_in(lines, fails);
+    r.input = &printed_in;
+    const run_trace printed = run_with(r, 1, lex, tight_bounds());
+    const fs::path where = folder.path() / (fails ? "failing" : "whole");
+    r.output_folder = where.string();
+    piece_input filed_in(lines, fails);
+    r.input = &filed_in;
+    const run_trace filed = run_with(r, 1, lex, tight_bounds());
+    EXPECT_EQ(filed.ending, printed.ending);
+    EXPECT_EQ(notes_of(filed.events), notes_of(printed.events));
+    EXPECT_FALSE(notes_of(printed.events).empty());
+    const std::string& output = printed.events;
+    std::map<std::string, std::string> expected;
+    std::size_t number = 0, from = 0;
+    for (std::size_t end; (end = output.find('\n', from)) != std::string::npos; from = end + 1) {
+      std::string line = output.substr(from, end + 1 - from);
+      // The notes stand between the lines.
+      for (std::size_t at; (at = line.find("<note ")) != std::string::npos;)
+        line.erase(at, line.find('>', at) + 1 - at);
+      expected[std::to_string(++number) + ".json"] = line;
+    }
+    EXPECT_GT(number, 20u);
+    EXPECT_EQ(files_in(where), expected);
+  }
+}
+
 // An input of many sentences counts what was read; the output counts the
 // sentences printed (json: one line each). At no time are more sentences read
 // and not printed than the jobs' window, and the first are printed before
