@@ -283,12 +283,12 @@ TEST(ParallelAnalysis, OneJobWritesTheFilesOfStandardOutputWhileItAnalyses) {
     analysis_request r;
     r.format = output_format::json_lines;
     r.all = 3;
-    piece_input printed_in(lines, fails);
+    piece_input printed_in(lines, fails ? read_failure : "");
     r.input = &printed_in;
     const run_trace printed = run_with(r, 1, lex, tight_bounds());
     const fs::path where = folder.path() / (fails ? "failing" : "whole");
     r.output_folder = where.string();
-    piece_input filed_in(lines, fails);
+    piece_input filed_in(lines, fails ? read_failure : "");
     r.input = &filed_in;
     const run_trace filed = run_with(r, 1, lex, tight_bounds());
     EXPECT_EQ(filed.ending, printed.ending);
