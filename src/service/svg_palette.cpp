@@ -15,11 +15,14 @@ constexpr svg_palette page_dark = {
     {"#000000", "#0000aa", "#00b800", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa"}};
 
 // Dark lines and letters on white; the labels keep their hue on pale
-// backgrounds (the phrases' white on red stays, darker).
+// backgrounds, except the phrases' red and magenta, which stay dark (and
+// darker) under their white and yellow letters: the trees' labels put yellow
+// only on those two, so it stays light (7.8:1 on the red, 10.7:1 on the
+// magenta; a dark yellow was 1.03:1 on the red).
 constexpr svg_palette light = {
     {"#000000", "#00007a", "#005a00", "#005a5a", "#8a0000", "#6a006a", "#6a3600", "#333333",
-     "#333333", "#00007a", "#005a00", "#005a5a", "#8a0000", "#6a006a", "#5a4a00", "#ffffff"},
-    {"#ffffff", "#d8d8ff", "#c8f0c8", "#c8f0f0", "#a00000", "#f0d0f0", "#f0e0c8", "#e4e4e4"}};
+     "#333333", "#00007a", "#005a00", "#005a5a", "#8a0000", "#6a006a", "#ffff55", "#ffffff"},
+    {"#ffffff", "#d8d8ff", "#c8f0c8", "#c8f0f0", "#a00000", "#6a006a", "#f0e0c8", "#e4e4e4"}};
 
 }  // namespace
 

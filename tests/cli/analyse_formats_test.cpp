@@ -4,6 +4,7 @@
 // screen with the shipped lexicon.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -290,6 +291,22 @@ TEST(WholeTree, RsvgConvertRendersThePictureAtItsSize) {
   EXPECT_EQ(be32(20), static_cast<unsigned>(p.rows * svg_cell_height));
 }
 
+// The contrast of two "#rrggbb" colours, as WCAG 2 computes it.
+double contrast_ratio(const std::string& a, const std::string& b) {
+  const auto luminance = [](const std::string& hex) {
+    double l = 0;
+    const double weights[] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      const double v =
+          std::stoi(hex.substr(1 + 2 * static_cast<std::size_t>(i), 2), nullptr, 16) / 255.0;
+      l += weights[i] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return l;
+  };
+  const double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
 // --theme light: the same picture, cell for cell, with each of the screen's
 // colours given by the light palette; --theme dark is the default's bytes.
 TEST(WholeTree, LightThemeMapsEveryColourOfTheScreensPicture) {
@@ -337,6 +354,11 @@ TEST(WholeTree, LightThemeMapsEveryColourOfTheScreensPicture) {
           expected.foreground = light.foreground[foreground];
         }
         ASSERT_EQ(light_colours.at(r, k), expected) << "row " << r << ", column " << k;
+        // Every letter readable on paper (the contrast WCAG asks of text).
+        if (!was.foreground.empty()) {
+          EXPECT_GE(contrast_ratio(expected.foreground, expected.background), 4.5)
+              << expected << " at row " << r << ", column " << k;
+        }
       }
   }
   // White paper under a drawing: the screen's black background is white.
