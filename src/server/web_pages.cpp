@@ -379,8 +379,13 @@ a, button { color: #ffff55; font: inherit; }
 button { background: #0000aa; border: 0; padding: 0.3em 0.8em; cursor: pointer; }
 p.peu { margin: 0; padding: 0 1em; font-size: 0.8em; color: #bbb; max-width: 60em; text-align: center; }
 kbd { font-family: inherit; border: 1px solid #888; padding: 0 0.2em; }
-a:focus-visible, button:focus-visible, input:focus-visible { outline: 3px solid #ffff55; outline-offset: 2px; }
-input[type=file] { color: #ddd; font: inherit; max-width: 100%; }
+a:focus-visible, button:focus-visible { outline: 3px solid #ffff55; outline-offset: 2px; }
+/* The file picker is its label, a button in Catalan (the browser's own
+   says "Choose File" in its language); the box keeps the focus and the keys. */
+#puja-lexic { position: absolute; width: 1px; height: 1px; opacity: 0; overflow: hidden; }
+label.boto { display: inline-block; background: #0000aa; color: #ffff55; padding: 0.1em 0.6em;
+             cursor: pointer; }
+#puja-lexic:focus-visible + label { outline: 3px solid #ffff55; outline-offset: 2px; }
 #avis-lexic { color: #ff5555; }
 #avis-lexic:empty { display: none; }
 /* The phone's keyboard box: focusable and typed into, but not seen. */
@@ -403,9 +408,9 @@ input[type=file] { color: #ddd; font: inherit; max-width: 100%; }
 Maj+Tab també són del programa); <kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>Q</kbd> torna el teclat a la pàgina.
 En un mòbil: <button type="button" id="obre-teclat">Teclat</button>
 <a id="baixa-lexic" href="#" download="analisis.len" hidden>Baixa el lèxic de la sessió (el que ha gravat)</a>
-<a href="/">Anàlisi d'una frase</a></p>
-<p class="peu"><label for="puja-lexic">Comença una sessió amb un lèxic vostre (un analisis.len; Carregar
-el llegeix):</label> <input type="file" id="puja-lexic" accept=".len,.txt,text/plain"></p>
+<a href="/">Anàlisi d'una frase</a>
+<input type="file" id="puja-lexic" accept=".len,.txt,text/plain"><label for="puja-lexic"
+class="boto">Comença amb un lèxic vostre</label></p>
 <p class="peu" id="avis-lexic" role="alert"></p>
 <script>
 "use strict";
