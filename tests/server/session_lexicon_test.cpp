@@ -175,7 +175,7 @@ TEST(ServeLexiconUpload, TheNewSessionTakesThePlaceOfThePagesOld) {
 }
 
 // The bound of the body: the lexicon's route takes up to 1 MB, every other
-// route still 64 KB, each refused before its body is read.
+// route still 64 KB, with the same message as before.
 TEST(ServeLexiconUpload, EachRouteKeepsItsBoundOfTheBody) {
   served s;
   const auto over = upload(s, std::string(max_uploaded_lexicon + 1, 'a'));
