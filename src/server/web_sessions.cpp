@@ -13,8 +13,8 @@
 #include <random>
 
 #include "base/errors.h"
+#include "base/file_writer.h"
 #include "base/files.h"
-#include "base/new_file.h"
 #include "server/marked_folder.h"
 #include "service/file_names.h"
 #include "terminal/pipe_terminal.h"
@@ -139,13 +139,16 @@ session_pool::opened session_pool::open(const start& how) {
   }
   const std::string lexicon_file = (s->folder->path() / lexicon_file_name).string();
   if (how.lexicon) {
-    // Under the program's own name, as a new file: nothing that stands
-    // there is written through.
+    // Created under the program's own name in the new folder (O_EXCL: it
+    // never writes through whatever might stand there), every write
+    // checked; a session whose file could not be written whole does not
+    // start, and its folder goes with it. Not through new_file.h: its
+    // registry of files to remove on a signal is not made for the workers
+    // of a server, several at once.
     try {
-      new_file_folder into(s->folder->path().string());
-      new_file file(into, lexicon_file_name);
-      file.write(*how.lexicon);
-      file.commit();
+      file_writer out(lexicon_file, file_writer::mode::create_new);
+      out.write(*how.lexicon);
+      out.close();
     } catch (const runtime_error&) {
       return {"", open_error::failed};
     }

@@ -73,7 +73,7 @@ class session_pool {
   // How a session may start otherwise than on the starter files.
   struct start {
     // Its analisis.len: these bytes (checked by the caller) instead of the
-    // starter lexicon, written into its folder as a new file.
+    // starter lexicon, created as a new file in its new folder.
     std::optional<std::string> lexicon;
     // The session that the new one takes the place of (the page that asks
     // has it): ended once the new one has started, and not counted against
