@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/lexicon_upload.h"
@@ -172,6 +173,31 @@ TEST(ServeLexiconUpload, TheNewSessionTakesThePlaceOfThePagesOld) {
   EXPECT_TRUE(now.screen_now());
   EXPECT_EQ(open_sessions(s), 1);
   EXPECT_EQ(session_folder_file(s), "sust(\"gat\")\r\n");
+}
+
+// Pages that send their files at once each get a session on their own.
+TEST(ServeLexiconUpload, PagesThatSendTheirFilesAtOnceGetTheirOwn) {
+  served s;
+  constexpr int pages = 4;
+  std::vector<std::string> ids(pages);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < pages; ++i)
+    senders.emplace_back([&, i] {
+      httplib::Client http("127.0.0.1", s.program().port());
+      http.set_read_timeout(30, 0);
+      const auto r = http.Post("/api/pantalla/lexic", "sust(\"gat" + std::to_string(i) + "\")\r\n",
+                               "application/octet-stream");
+      if (r && r->status == 201) ids[i] = json::parse(r->body)["sessio"];
+    });
+  for (auto& t : senders) t.join();
+  for (int i = 0; i < pages; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_FALSE(ids[i].empty());
+    const auto file = s.http().Get(("/api/pantalla/" + ids[i] + "/analisis.len").c_str());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->body, "sust(\"gat" + std::to_string(i) + "\")\r\n");
+  }
+  EXPECT_EQ(open_sessions(s), pages);
 }
 
 // The bound of the body: the lexicon's route takes up to 1 MB, every other
