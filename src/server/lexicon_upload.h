@@ -9,7 +9,7 @@
 
 namespace zv {
 
-// The largest lexicon file a page may send: some 60,000 words, fifty times
+// The largest lexicon file a page may send: some 65,000 words, 47 times
 // the shipped lexicon. Larger ones are served with --lexicon.
 inline constexpr std::size_t max_uploaded_lexicon = std::size_t{1} << 20;
 

@@ -178,6 +178,9 @@ TEST(ServeLexiconUpload, TheNewSessionTakesThePlaceOfThePagesOld) {
 // Pages that send their files at once each get a session on their own.
 TEST(ServeLexiconUpload, PagesThatSendTheirFilesAtOnceGetTheirOwn) {
   served s;
+  // cpp-httplib builds its parsers on the first request of the process:
+  // on this thread, before the others.
+  ASSERT_TRUE(s.healthy());
   constexpr int pages = 4;
   std::vector<std::string> ids(pages);
   std::vector<std::thread> senders;
