@@ -119,7 +119,7 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
   set_up_command(app);
   std::string host = "127.0.0.1", lexicon_path = lexicon_file_name, folder, access_log = "-";
   int port = 8437, max_sessions = 8, idle_seconds = 30 * 60, leaving_seconds = 10;
-  bool child = false, sessions_on_network = false;
+  bool child = false, sessions_on_network = false, test_clock = false;
   app.add_option("--host", host);
   app.add_option("--port", port)->check(CLI::Range(0, 65535));
   app.add_option("--lexicon", lexicon_path);
@@ -130,10 +130,12 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
   std::string grammar_name;
   app.add_option("--grammar", grammar_name);
   // For tests, left out of the usage: a session's idle limit in seconds,
-  // and how long it waits for its page after the page went; and the mode
-  // of a session's child process.
+  // how long it waits for its page after the page went, and a clock of the
+  // sessions that POST /api/prova/rellotge puts forward; and the mode of a
+  // session's child process.
   app.add_option("--idle-seconds", idle_seconds)->group("")->check(CLI::Range(1, 24 * 3600));
   app.add_option("--leaving-seconds", leaving_seconds)->group("")->check(CLI::Range(1, 3600));
+  app.add_flag("--test-clock", test_clock)->group("");
   app.add_flag("--terminal-child", child)->group("");
   if (const auto status = parse_command(app, args, serve_usage, io)) return *status;
   // The grammar serves the requests that name none and the page, and goes
@@ -211,6 +213,7 @@ int serve_command(const std::vector<std::string>& args, cli_io& io) {
     settings.child_arguments = child_arguments;
     settings.idle_limit = std::chrono::seconds(idle_seconds);
     settings.page_leaving = std::chrono::seconds(leaving_seconds);
+    settings.adjustable_clock = test_clock;
     session_pool sessions(settings);
     // Each open page keeps one request waiting for its screen.
     server_limits limits;

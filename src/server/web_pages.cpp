@@ -380,6 +380,14 @@ button { background: #0000aa; border: 0; padding: 0.3em 0.8em; cursor: pointer; 
 p.peu { margin: 0; padding: 0 1em; font-size: 0.8em; color: #bbb; max-width: 60em; text-align: center; }
 kbd { font-family: inherit; border: 1px solid #888; padding: 0 0.2em; }
 a:focus-visible, button:focus-visible { outline: 3px solid #ffff55; outline-offset: 2px; }
+/* The file picker is its label, a button in Catalan (the browser's own
+   says "Choose File" in its language); the box keeps the focus and the keys. */
+#puja-lexic { position: absolute; width: 1px; height: 1px; opacity: 0; overflow: hidden; }
+label.boto { display: inline-block; background: #0000aa; color: #ffff55; padding: 0.1em 0.6em;
+             cursor: pointer; }
+#puja-lexic:focus-visible + label { outline: 3px solid #ffff55; outline-offset: 2px; }
+#avis-lexic { color: #ff5555; }
+#avis-lexic:empty { display: none; }
 /* The phone's keyboard box: focusable and typed into, but not seen. */
 #teclat { position: fixed; left: 0; bottom: 0; width: 1px; height: 1px; opacity: 0; border: 0;
           padding: 0; resize: none; font-size: 16px; }
@@ -400,7 +408,10 @@ a:focus-visible, button:focus-visible { outline: 3px solid #ffff55; outline-offs
 Maj+Tab també són del programa); <kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>Q</kbd> torna el teclat a la pàgina.
 En un mòbil: <button type="button" id="obre-teclat">Teclat</button>
 <a id="baixa-lexic" href="#" download="analisis.len" hidden>Baixa el lèxic de la sessió (el que ha gravat)</a>
-<a href="/">Anàlisi d'una frase</a></p>
+<a href="/">Anàlisi d'una frase</a>
+<input type="file" id="puja-lexic" accept=".len,.txt,text/plain"><label for="puja-lexic"
+class="boto">Comença amb un lèxic vostre</label></p>
+<p class="peu" id="avis-lexic" role="alert"></p>
 <script>
 "use strict";
 const pantalla = document.getElementById("pantalla");
@@ -542,7 +553,11 @@ window.addEventListener("pagehide", () => {
 // The session this tab had before a reload, when it is still there.
 async function sessioAnterior() {
   let id = null;
-  try { id = sessionStorage.getItem("zorvalen-sessio"); } catch (e) {}
+  try {
+    // One started on a lexicon the page sent comes first.
+    id = sessionStorage.getItem("zorvalen-nova") || sessionStorage.getItem("zorvalen-sessio");
+    sessionStorage.removeItem("zorvalen-nova");
+  } catch (e) {}
   if (!id || !/^[0-9a-f]{32}$/.test(id)) return false;
   try {
     const r = await fetch("/api/pantalla/" + id + "/pantalla?versio=0", {cache: "no-store"});
@@ -584,6 +599,87 @@ function comencada() {
   pantalla.focus();
   segueix();
 }
+
+// Whether the session's program has saved a lexicon other than the one it
+// started with (the server compares its file): asked after every new screen,
+// since a save shows one, so that leaving the page can ask first.
+let lexicCanviat = false, mirant = false, tornaAMirar = false, sortintSenseDemanar = false;
+async function miraEstat() {
+  if (!sessio) return;
+  if (mirant) { tornaAMirar = true; return; }
+  mirant = true;
+  try {
+    const r = await fetch("/api/pantalla/" + sessio + "/estat", {cache: "no-store"});
+    if (r.ok) {
+      lexicCanviat = (await r.json()).lexic_canviat === true;
+      pantalla.dataset.lexicCanviat = lexicCanviat ? "1" : "0";
+    }
+  } catch (e) {
+  } finally {
+    mirant = false;
+  }
+  if (tornaAMirar) { tornaAMirar = false; miraEstat(); }
+}
+new MutationObserver(miraEstat).observe(pantalla, {attributeFilter: ["data-versio"]});
+window.addEventListener("beforeunload", (e) => {
+  if (!sessio || !lexicCanviat || sortintSenseDemanar) return;
+  e.preventDefault();
+  e.returnValue = "";
+});
+
+// A tab that the browser froze or hid (as phones do), or that comes back
+// from the back-forward cache, asks for its screen at once: the session
+// waits for it for its idle time.
+async function reprenSessio() {
+  if (!sessio) return;
+  try {
+    const r = await fetch("/api/pantalla/" + sessio + "/pantalla?versio=0", {cache: "no-store"});
+    if (r.status === 404) return acabada("La sessió s'ha acabat.");
+    if (!r.ok) return;
+    const p = await r.json();
+    if (p.versio > versio) { versio = p.versio; dibuixa(p); }
+    pantalla.dataset.represa = String(Number(pantalla.dataset.represa || 0) + 1);
+  } catch (e) {}
+}
+document.addEventListener("visibilitychange", () => {
+  if (document.visibilityState === "visible") reprenSessio();
+});
+document.addEventListener("resume", reprenSessio);
+window.addEventListener("pageshow", (e) => { if (e.persisted) reprenSessio(); });
+
+// A lexicon file of the user's own starts a new session in this tab, in
+// the place of this one; the server reads it first and says which line is
+// bad, and nothing changes then.
+const MAX_LEXIC = 1048576;
+document.getElementById("puja-lexic").addEventListener("change", async (e) => {
+  const fitxer = e.target.files[0], avisLexic = document.getElementById("avis-lexic");
+  e.target.value = "";
+  if (!fitxer) return;
+  avisLexic.textContent = "";
+  if (fitxer.size > MAX_LEXIC) {
+    avisLexic.textContent = "El fitxer passa de " + (MAX_LEXIC >> 10) + " KB, el màxim d'aquest servidor.";
+    return;
+  }
+  if (sessio && lexicCanviat &&
+      !confirm("Aquesta sessió ha gravat un lèxic que es perdrà si en comenceu una altra. Voleu continuar?"))
+    return;
+  let r, j = {};
+  try {
+    r = await fetch("/api/pantalla/lexic" + (sessio ? "?substitueix=" + sessio : ""), {
+      method: "POST", headers: {"Content-Type": "application/octet-stream"}, body: fitxer});
+    j = await r.json();
+  } catch (err) {
+    avisLexic.textContent = "No s'ha pogut enviar el fitxer al servidor.";
+    return;
+  }
+  if (!r.ok) {
+    avisLexic.textContent = j.error || "El servidor no ha acceptat el fitxer.";
+    return;
+  }
+  try { sessionStorage.setItem("zorvalen-nova", j.sessio); } catch (err) {}
+  sortintSenseDemanar = true;
+  location.reload();
+});
 </script>
 </body>
 </html>

@@ -14,6 +14,7 @@
 #include "base/utf8_check.h"
 #include "server/analyse_api.h"
 #include "server/page_routes.h"
+#include "server/session_routes.h"
 #include "server/web_headers.h"
 #include "server/web_pages.h"
 #include "server/web_screen.h"
@@ -88,11 +89,14 @@ enum class route_id {
   health,
   analyse,
   open,
+  open_with_lexicon,
   close,
   close_beacon,
   screen,
   keys,
   lexicon_file,
+  session_state,
+  test_clock,
   favicon,
   page_json,
   page_html,
@@ -111,12 +115,17 @@ const route routes[] = {
     {"/api/health", route_id::health, {"GET"}, false},
     {"/api/analyse", route_id::analyse, {"GET", "POST"}, true},
     {"/api/pantalla", route_id::open, {"POST"}, false},
+    // Its body is the lexicon file, of up to max_lexicon_body bytes.
+    {"/api/pantalla/lexic", route_id::open_with_lexicon, {"POST"}, false},
     {"/api/pantalla/{id}", route_id::close, {"DELETE"}, false},
     // A page that is closing can only send a POST (sendBeacon).
     {"/api/pantalla/{id}/tancar", route_id::close_beacon, {"POST"}, false},
     {"/api/pantalla/{id}/pantalla", route_id::screen, {"GET"}, false},
     {"/api/pantalla/{id}/tecles", route_id::keys, {"POST"}, true},
     {"/api/pantalla/{id}/analisis.len", route_id::lexicon_file, {"GET"}, false},
+    {"/api/pantalla/{id}/estat", route_id::session_state, {"GET"}, false},
+    // Only on a server started with --test-clock; any other has no such path.
+    {"/api/prova/rellotge", route_id::test_clock, {"POST"}, false},
     // The page's own: its icon, and its result as JSON, HTML and SVG (page_routes.h).
     {"/favicon.ico", route_id::favicon, {"GET"}, false},
     {"/favicon.svg", route_id::favicon, {"GET"}, false},
@@ -186,7 +195,9 @@ web_server::web_server(const frozen_lexicon& lex, session_pool& sessions, server
   // workers and of the connections.
   const int threads = std::max(1, limits_.event_threads);
   http_limits http;
-  http.max_body = limits_.max_body;
+  // The engine reads bodies up to the larger bound; admit() holds every
+  // route but the lexicon's to the smaller.
+  http.max_body = std::max(limits_.max_body, limits_.max_lexicon_body);
   http.head_time = http.body_time = http.write_time = std::chrono::seconds(limits_.request_seconds);
   http.workers = std::max(1, limits_.worker_threads / threads);
   http.max_queued = std::max<std::size_t>(16, http.max_queued / threads);
@@ -306,6 +317,14 @@ bool web_server::host_is_mine(std::string_view host) const {
 }
 
 std::optional<http_response> web_server::admit(const http_request& request) const {
+  std::string id;
+  const route* r = route_of(request.path, id);
+  if (r != nullptr && r->id == route_id::test_clock && !sessions_.clock_adjustable()) r = nullptr;
+  // As the engine refuses a body over its bound, before anything else.
+  if (request.content_length > limits_.max_body &&
+      (r == nullptr || r->id != route_id::open_with_lexicon))
+    return error_answer(
+        413, "el cos de la petició passa de " + std::to_string(limits_.max_body >> 10) + " KB");
   const auto host = request.header("host");
   if (host && !host_is_mine(*host))
     return error_answer(421, "aquest servidor no serveix aquest nom (Host)");
@@ -319,12 +338,10 @@ std::optional<http_response> web_server::admit(const http_request& request) cons
   }
   if (!is_known_method(request.method)) return error_answer(501, reason_of(501));
   if (request.method == "CONNECT") {
-    http_response r = error_answer(405, reason_of(405));
-    r.headers.emplace_back("Allow", "DELETE, GET, POST");
-    return r;
+    http_response refused = error_answer(405, reason_of(405));
+    refused.headers.emplace_back("Allow", "DELETE, GET, POST");
+    return refused;
   }
-  std::string id;
-  const route* r = route_of(request.path, id);
   if (r == nullptr) return error_answer(404, reason_of(404));
   const std::string method = request.method == "HEAD" ? "GET" : request.method;
   if (!route_has(*r, method)) {
@@ -346,6 +363,7 @@ std::optional<http_response> web_server::admit(const http_request& request) cons
 void web_server::handle(http_request& request, http_reply reply) {
   std::string id;
   const route* r = route_of(request.path, id);
+  if (r != nullptr && r->id == route_id::test_clock && !sessions_.clock_adjustable()) r = nullptr;
   if (r == nullptr) return reply.send(error_answer(404, reason_of(404)));
   const std::multimap<std::string, std::string> query = parse_query(request.query);
   for (const auto& [name, value] : query)
@@ -374,7 +392,8 @@ void web_server::handle(http_request& request, http_reply reply) {
 
   switch (r->id) {
     case route_id::analysis_page:
-      if (!analysis_page_analyses(query)) return reply.send(analysis_page_answer(lex_.words(), query));
+      if (!analysis_page_analyses(query))
+        return reply.send(analysis_page_answer(lex_.words(), query));
       return on_worker([this, query] { return analysis_page_answer(lex_.words(), query); });
     case route_id::lexicon_file:
       return on_worker([this, id] {
@@ -390,8 +409,9 @@ void web_server::handle(http_request& request, http_reply reply) {
       return reply.send(favicon_answer());
     case route_id::page_json:
       if (request.method == "POST")
-        return on_worker(
-            [this, body = std::move(request.body)] { return page_json_answer(lex_.words(), body); });
+        return on_worker([this, body = std::move(request.body)] {
+          return page_json_answer(lex_.words(), body);
+        });
       return on_worker([this, query] { return page_json_answer(lex_.words(), query); });
     case route_id::page_html:
       return on_worker([this, query] { return page_html_answer(lex_.words(), query); });
@@ -431,19 +451,19 @@ void web_server::handle(http_request& request, http_reply reply) {
           [analysed, arguments = std::move(arguments)] { return analysed(arguments); });
     }
     case route_id::open:
+    case route_id::open_with_lexicon:
       if (sessions_.max_sessions() == 0)
         return reply.send(error_answer(503, "Aquest servidor no obre sessions de pantalla."));
-      return on_worker([this] {
-        const session_pool::opened s = sessions_.open();
-        if (s.ok()) return json_answer(201, {{"sessio", s.id}});
-        if (s.error == session_pool::open_error::full)
-          return error_answer(503, "Ja hi ha " + std::to_string(sessions_.max_sessions()) +
-                                       " sessions obertes, el màxim que admet aquest "
-                                       "servidor. Torneu-ho a provar més tard.");
-        if (s.error == session_pool::open_error::stopping)
-          return error_answer(503, "El servidor s'està aturant.");
-        return error_answer(500, "No s'ha pogut començar la sessió.");
+      if (r->id == route_id::open)
+        return on_worker([this] { return open_session_answer(sessions_, {}); });
+      return on_worker([this, query, body = std::move(request.body)] {
+        return lexicon_session_answer(sessions_, query, body);
       });
+    case route_id::session_state:
+      // A worker's: the session's locks may be held by one writing its keys.
+      return on_worker([this, id] { return session_state_answer(sessions_, id); });
+    case route_id::test_clock:
+      return on_worker([this, query] { return clock_answer(sessions_, query); });
     case route_id::close:
     case route_id::close_beacon:
       if (!sessions_.is_open(id)) return reply.send(error_answer(404, gone_session));

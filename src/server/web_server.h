@@ -23,14 +23,17 @@
 
 #include "lexicon/frozen_lexicon.h"
 #include "server/http_engine.h"
+#include "server/lexicon_upload.h"
 #include "server/web_sessions.h"
 
 namespace zv {
 
 struct server_limits {
   std::size_t max_body = default_max_body;  // bytes of a request body
-  int max_analyses = 32;                    // analyses running at once; more get 503
-  int worker_threads = 64;                  // for the analyses and the sessions' work
+  // ... but a lexicon file that a page sends to start a session with.
+  std::size_t max_lexicon_body = max_uploaded_lexicon;
+  int max_analyses = 32;     // analyses running at once; more get 503
+  int worker_threads = 64;   // for the analyses and the sessions' work
   int request_seconds = 10;  // to read a request's head, its body, to write an answer
   std::size_t waiting_pages_per_session = 4;  // long polls; a newer one answers the oldest
   // Threads that read and write the connections, each an engine of its own.

@@ -12,7 +12,11 @@
 #include <iterator>
 #include <random>
 
+#include "base/errors.h"
+#include "base/file_writer.h"
+#include "base/files.h"
 #include "server/marked_folder.h"
+#include "service/file_names.h"
 #include "terminal/pipe_terminal.h"
 
 namespace zv {
@@ -36,9 +40,10 @@ struct session_pool::session {
   };
   std::vector<watcher> watchers;
   uint64_t watches_made = 0;
-  clock_type::time_point last_key, last_look;
+  clock_type::time_point last_key;
   std::optional<clock_type::time_point> leave_by;  // its page went: then it ends
   bool stopping = false;
+  std::optional<file_version> lexicon_at_start;  // of its analisis.len, as it began
 
   std::mutex write_mutex;  // one request's keys go out together; guards fd's closing
   bool closed = false;     // fd is closed, and its number may be another's now
@@ -103,10 +108,18 @@ int session_pool::open_count() const {
   return static_cast<int>(sessions_.size());
 }
 
-session_pool::opened session_pool::open() {
+clock_type::time_point session_pool::now() const {
+  return clock_type::now() + clock_type::duration(clock_ahead_.load());
+}
+
+session_pool::opened session_pool::open() { return open(start{}); }
+
+session_pool::opened session_pool::open(const start& how) {
   std::unique_lock lock(mutex_);
   if (stopping_) return {"", open_error::stopping};
-  if (static_cast<int>(sessions_.size()) >= settings_.max_sessions) return {"", open_error::full};
+  const auto replaced = how.replaces.empty() ? sessions_.end() : sessions_.find(how.replaces);
+  const int others = static_cast<int>(sessions_.size()) - (replaced != sessions_.end() ? 1 : 0);
+  if (others >= settings_.max_sessions) return {"", open_error::full};
 
   auto s = std::make_shared<session>();
   s->id = new_session_id();
@@ -120,9 +133,27 @@ session_pool::opened session_pool::open() {
       return {"", open_error::failed};
   }
   for (const auto& [from, name] : settings_.starter_files) {
+    if (how.lexicon && name == lexicon_file_name) continue;
     fs::copy_file(from, s->folder->path() / name, fs::copy_options::overwrite_existing, failed);
     if (failed) return {"", open_error::failed};
   }
+  const std::string lexicon_file = (s->folder->path() / lexicon_file_name).string();
+  if (how.lexicon) {
+    // Created under the program's own name in the new folder (O_EXCL: it
+    // never writes through whatever might stand there), every write
+    // checked; a session whose file could not be written whole does not
+    // start, and its folder goes with it. Not through new_file.h: its
+    // registry of files to remove on a signal is not made for the workers
+    // of a server, several at once.
+    try {
+      file_writer out(lexicon_file, file_writer::mode::create_new);
+      out.write(*how.lexicon);
+      out.close();
+    } catch (const runtime_error&) {
+      return {"", open_error::failed};
+    }
+  }
+  s->lexicon_at_start = current_version(lexicon_file);
 
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
@@ -142,7 +173,7 @@ session_pool::opened session_pool::open() {
   }
   s->pid = pid;
   s->fd = pair[0];
-  s->last_key = s->last_look = clock_type::now();
+  s->last_key = now();
   s->reader = std::thread([s] {
     // Frames and bells from the child, until it ends.
     std::string buffer;
@@ -191,6 +222,13 @@ session_pool::opened session_pool::open() {
     call_watchers(*s);
   });
   sessions_.emplace(s->id, s);
+  std::shared_ptr<session> old;
+  if (replaced != sessions_.end()) {
+    old = replaced->second;
+    sessions_.erase(replaced);
+  }
+  lock.unlock();
+  if (old) end_session(old);
   return {s->id, open_error::failed};
 }
 
@@ -220,13 +258,25 @@ std::optional<std::string> session_pool::lexicon_bytes(const std::string& id) {
   return bytes;
 }
 
+std::optional<bool> session_pool::lexicon_changed(const std::string& id) {
+  const auto s = find(id);
+  if (!s) return std::nullopt;
+  std::string file;
+  {
+    std::lock_guard lock(s->write_mutex);
+    if (s->closed || !s->folder) return std::nullopt;
+    file = (s->folder->path() / lexicon_file_name).string();
+  }
+  return current_version(file) != s->lexicon_at_start;
+}
+
 bool session_pool::send(const std::string& id, const std::vector<uint8_t>& codes) {
   const auto s = find(id);
   if (!s) return false;
   {
     std::lock_guard lock(s->mutex);
     if (s->view.ended) return false;
-    s->last_key = clock_type::now();
+    s->last_key = now();
   }
   std::lock_guard lock(s->write_mutex);
   return !s->closed && write_all(s->fd, codes.data(), codes.size());
@@ -237,11 +287,9 @@ std::optional<session_view> session_pool::view(const std::string& id, uint64_t s
   const auto s = find(id);
   if (!s) return std::nullopt;
   std::unique_lock lock(s->mutex);
-  s->last_look = clock_type::now();
   s->leave_by.reset();
   s->changed.wait_for(lock, wait,
                       [&] { return s->view.version > seen || s->view.ended || s->stopping; });
-  s->last_look = clock_type::now();
   return s->view;
 }
 
@@ -250,7 +298,6 @@ session_pool::watch_result session_pool::watch(const std::string& id, uint64_t s
   const auto s = find(id);
   if (!s) return {};
   std::lock_guard lock(s->mutex);
-  s->last_look = clock_type::now();
   s->leave_by.reset();
   if (s->view.version > seen || s->view.ended || s->stopping) return {true, s->view, 0};
   const uint64_t token = ++s->watches_made;
@@ -263,7 +310,6 @@ std::optional<session_view> session_pool::stop_watching(const std::string& id, u
   if (!s) return std::nullopt;
   std::lock_guard lock(s->mutex);
   std::erase_if(s->watchers, [&](const session::watcher& w) { return w.token == token; });
-  s->last_look = clock_type::now();
   return s->view;
 }
 
@@ -271,7 +317,7 @@ bool session_pool::leave_soon(const std::string& id) {
   const auto s = find(id);
   if (!s) return false;
   std::lock_guard lock(s->mutex);
-  s->leave_by = clock_type::now() + settings_.page_leaving;
+  s->leave_by = now() + settings_.page_leaving;
   return true;
 }
 
@@ -285,7 +331,6 @@ void session_pool::call_watchers(session& s) {
   std::vector<session::watcher> keep;
   for (auto& w : s.watchers) {
     if (s.view.version > w.seen || s.view.ended || s.stopping) {
-      s.last_look = clock_type::now();
       w.changed(s.view);
     } else {
       keep.push_back(std::move(w));
@@ -329,32 +374,48 @@ void session_pool::end_session(const std::shared_ptr<session>& s) {
   s->folder.reset();
 }
 
+std::vector<std::shared_ptr<session_pool::session>> session_pool::take_ended() {
+  const auto at = now();
+  std::vector<std::shared_ptr<session>> done;
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    bool over = false;
+    {
+      std::lock_guard view_lock(it->second->mutex);
+      over = it->second->view.ended || at - it->second->last_key > settings_.idle_limit ||
+             (it->second->leave_by && at > *it->second->leave_by);
+    }
+    if (over) {
+      done.push_back(it->second);
+      it = sessions_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return done;
+}
+
 void session_pool::reap_loop() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     reaper_wake_.wait_for(lock, std::chrono::milliseconds(200));
     if (stopping_) break;
-    const auto now = clock_type::now();
-    std::vector<std::shared_ptr<session>> done;
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-      bool over = false;
-      {
-        std::lock_guard view_lock(it->second->mutex);
-        over = it->second->view.ended || now - it->second->last_key > settings_.idle_limit ||
-               now - it->second->last_look > settings_.page_gone ||
-               (it->second->leave_by && now > *it->second->leave_by);
-      }
-      if (over) {
-        done.push_back(it->second);
-        it = sessions_.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    const auto done = take_ended();
     lock.unlock();
     for (const auto& s : done) end_session(s);
     lock.lock();
   }
+}
+
+bool session_pool::advance_clock(std::chrono::seconds by) {
+  if (!settings_.adjustable_clock) return false;
+  std::vector<std::shared_ptr<session>> done;
+  {
+    std::lock_guard lock(mutex_);
+    clock_ahead_ += std::chrono::duration_cast<clock_type::duration>(by).count();
+    done = take_ended();
+  }
+  for (const auto& s : done) end_session(s);
+  return true;
 }
 
 void session_pool::shut_down() {

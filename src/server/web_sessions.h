@@ -6,6 +6,7 @@
 // The server passes keys in and keeps the last screen the child showed.
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -33,9 +34,15 @@ struct session_settings {
   // Copied into every new session's folder, under the names given.
   std::vector<std::pair<std::filesystem::path, std::string>> starter_files;
   int max_sessions = 8;
-  std::chrono::seconds idle_limit{30 * 60};  // without a key
-  std::chrono::seconds page_gone{90};        // without the page asking for the screen
-  std::chrono::seconds page_leaving{10};     // after its page went (leave_soon)
+  // A session ends after idle_limit without a key, whether its page still
+  // asks for the screen or not: a page that a phone froze or a browser
+  // lost says nothing, and is waited for that long; one that says it goes
+  // (leave_soon) is waited for page_leaving.
+  std::chrono::seconds idle_limit{30 * 60};
+  std::chrono::seconds page_leaving{10};
+  // For tests: the pool's clock may be put forward (advance_clock), so that
+  // its lifetimes can be seen to end without waiting for them.
+  bool adjustable_clock = false;
 };
 
 // What a page is shown of its session.
@@ -62,6 +69,18 @@ class session_pool {
   };
   // Starts a session; its id, an unguessable token, or why not.
   opened open();
+
+  // How a session may start otherwise than on the starter files.
+  struct start {
+    // Its analisis.len: these bytes (checked by the caller) instead of the
+    // starter lexicon, created as a new file in its new folder.
+    std::optional<std::string> lexicon;
+    // The session that the new one takes the place of (the page that asks
+    // has it): ended once the new one has started, and not counted against
+    // the limit meanwhile. None, or one that is gone already, replaces none.
+    std::string replaces;
+  };
+  opened open(const start& how);
 
   // Sends PC key codes to the session; false when there is no such session
   // or it has ended.
@@ -94,6 +113,14 @@ class session_pool {
   // when there is no such session or the file cannot be read.
   std::optional<std::string> lexicon_bytes(const std::string& id);
 
+  // Whether the session's lexicon file is another than the one it started
+  // with: its program saved one (Gravar, or Editar), or removed it. The
+  // file's version (its inode, size and time of change) tells, with one
+  // stat: the program saves through a new file renamed over the old one,
+  // which stays as the backup, so a save is always another inode. Nothing
+  // when there is no such session.
+  std::optional<bool> lexicon_changed(const std::string& id);
+
   // The page of the session is going (it may be reloading): the session
   // ends after page_leaving unless a page asks for its screen before then
   // (view, watch). False when there is no such session.
@@ -109,9 +136,19 @@ class session_pool {
   // Refuses new sessions, wakes every waiting page, and ends every session.
   void shut_down();
 
+  // With settings.adjustable_clock: puts the pool's clock forward by `by`
+  // and ends, before it returns, the sessions whose time is then up. False
+  // (and nothing changes) without it.
+  bool advance_clock(std::chrono::seconds by);
+  bool clock_adjustable() const { return settings_.adjustable_clock; }
+
  private:
   struct session;
   static void call_watchers(session& s);
+  std::chrono::steady_clock::time_point now() const;
+  // Takes out of the map, with mutex_ held, the sessions whose time is up,
+  // for the caller to end once it has let go of the lock.
+  std::vector<std::shared_ptr<session>> take_ended();
   void reap_loop();
   void end_session(const std::shared_ptr<session>& s);
   std::shared_ptr<session> find(const std::string& id);
@@ -122,6 +159,7 @@ class session_pool {
   std::map<std::string, std::shared_ptr<session>> sessions_;
   bool stopping_ = false;
   uint64_t made_ = 0;
+  std::atomic<std::chrono::steady_clock::rep> clock_ahead_{0};  // advance_clock's
   std::thread reaper_;
 };
 

@@ -2,16 +2,21 @@
 127.0.0.1 in a folder of its own, and headless Chromium driven through
 chromedriver with a profile of its own."""
 import atexit
+import base64
 import ctypes
+import json
 import os
 import re
 import select
 import shutil
 import signal
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 SKIP = 77  # CTest's skip code: no browser on this machine
 
@@ -140,3 +145,84 @@ def screenshot(driver, name):
     folder = os.environ.get("ZV_SCREENSHOTS")
     if folder:
         driver.save_screenshot(os.path.join(folder, name))
+
+
+class DevTools:
+    """A second client of the page's DevTools socket (beside chromedriver's),
+    for the events that the driver hides: a dialog that opens (chromedriver
+    accepts a beforeunload one by itself), a page that has loaded. A
+    WebSocket client of the smallest kind: text frames, masked as a client's
+    must be."""
+
+    def __init__(self, driver):
+        address = driver.capabilities["goog:chromeOptions"]["debuggerAddress"]
+        with urllib.request.urlopen("http://%s/json" % address, timeout=10) as answer:
+            targets = json.loads(answer.read())
+        url = next(t["webSocketDebuggerUrl"] for t in targets
+                   if t["type"] == "page" and t["url"] == driver.current_url)
+        place, path = url.split("://", 1)[1].split("/", 1)
+        host, port = place.rsplit(":", 1)
+        self.sock = socket.create_connection((host, int(port)), timeout=DEADLINE)
+        key = base64.b64encode(os.urandom(16)).decode()
+        self.sock.sendall(("GET /%s HTTP/1.1\r\nHost: %s\r\nUpgrade: websocket\r\n"
+                           "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\n"
+                           "Sec-WebSocket-Version: 13\r\n\r\n" % (path, place, key)).encode())
+        head = b""
+        while not head.endswith(b"\r\n\r\n"):
+            head += self._exactly(1)
+        if b" 101 " not in head.split(b"\r\n")[0]:
+            raise RuntimeError("DevTools refused the socket: %r" % head)
+        self.last_id = 0
+
+    def _exactly(self, n):
+        data = b""
+        while len(data) < n:
+            part = self.sock.recv(n - len(data))
+            if not part:
+                raise EOFError("DevTools closed the socket")
+            data += part
+        return data
+
+    def send(self, method, params=None):
+        self.last_id += 1
+        payload = json.dumps({"id": self.last_id, "method": method,
+                              "params": params or {}}).encode()
+        n = len(payload)
+        length = bytes([0x80 | n]) if n < 126 else bytes([0x80 | 126]) + struct.pack(">H", n)
+        mask = os.urandom(4)
+        self.sock.sendall(b"\x81" + length + mask +
+                          bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
+        return self.last_id
+
+    def message(self):
+        text = b""
+        while True:
+            first, second = self._exactly(2)
+            n = second & 127
+            if n == 126:
+                n = struct.unpack(">H", self._exactly(2))[0]
+            elif n == 127:
+                n = struct.unpack(">Q", self._exactly(8))[0]
+            text += self._exactly(n)
+            if first & 0x80:
+                return json.loads(text)
+
+    def events_until(self, method, seconds=DEADLINE):
+        """The events that come until one named `method` (included), or
+        until `seconds` pass."""
+        seen = []
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            self.sock.settimeout(max(0.1, end - time.monotonic()))
+            try:
+                m = self.message()
+            except socket.timeout:
+                break
+            if "method" in m:
+                seen.append(m)
+                if m["method"] == method:
+                    break
+        return seen
+
+    def close(self):
+        self.sock.close()

@@ -2,9 +2,14 @@
 session (load, analyse the example, leave the tree) give the page the same
 cells, character and attribute, and the same cursor, as the scripted back
 end shows after the same keys; a page beyond the limit is told so; a page
-that is left ends its session."""
+that is left ends its session. A word classified (Actualitzar) and saved
+(Gravar) is in the session's lexicon as downloaded, also after the tab was
+frozen for most of the idle time; leaving then asks first, and not when
+the lexicon is as it began. A lexicon file picked on the page starts the
+session on it; a bad one is refused with its line."""
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -12,22 +17,35 @@ import tempfile
 import urllib.error
 import urllib.request
 
-from browser_support import Server, browser, close_browser, eventually, need_browser, screenshot
+from browser_support import (DEADLINE, DevTools, Server, browser, close_browser, eventually,
+                             need_browser, screenshot)
 
 EXAMPLE = "el meu avi agafa el seu abric"
 
 
-def scripted(helper, source, codes):
+def scripted_run(helper, source, codes, lexicon=None):
+    """The scripted back end's last screen after the PC codes, and the
+    analisis.len of its folder then; `lexicon` (bytes) in the place of the
+    shipped one."""
     folder = tempfile.mkdtemp(prefix="zorvalen-scripted-")
     try:
         for name in ("analisis.len", "analisis.hlp", "analisis.tut"):
             shutil.copy(os.path.join(source, "data", name), folder)
+        if lexicon is not None:
+            with open(os.path.join(folder, "analisis.len"), "wb") as f:
+                f.write(lexicon)
         out = subprocess.run([helper, *map(str, codes)], cwd=folder, capture_output=True,
                              text=True, check=True).stdout
         j = json.loads(out)
-        return [[row["text"], row["atributs"]] for row in j["files"]], j["cursor"]
+        with open(os.path.join(folder, "analisis.len"), "rb") as f:
+            saved = f.read()
+        return ([[row["text"], row["atributs"]] for row in j["files"]], j["cursor"]), saved
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def scripted(helper, source, codes, lexicon=None):
+    return scripted_run(helper, source, codes, lexicon)[0]
 
 
 def health(server):
@@ -52,8 +70,179 @@ def page_cells(driver):
         return [rows, [Math.floor(at / 80), at % 80]];""")
 
 
-def main(program, helper, source):
-    need_browser()
+def press(driver, helper, source, codes, steps, lexicon=None):
+    """Sends each step's browser keys, and waits for the page to show what
+    the scripted back end shows after the PC codes so far; `codes` grows."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    for number, (keys, pc_codes) in enumerate(steps, 1):
+        ActionChains(driver).send_keys(*keys).perform()
+        codes += pc_codes
+        expected = scripted(helper, source, codes, lexicon)
+        if not eventually(lambda: page_cells(driver) == list(expected)):
+            got = page_cells(driver)
+            raise AssertionError("step %d: the page shows\n%s\ninstead of\n%s" % (
+                number, "\n".join(r[0] for r in got[0]), "\n".join(r[0] for r in expected[0])))
+    return codes
+
+
+def post(server, path):
+    request = urllib.request.Request(server.url + path, data=b"", method="POST")
+    with urllib.request.urlopen(request, timeout=DEADLINE) as answer:
+        return json.loads(answer.read())
+
+
+def download(url):
+    with urllib.request.urlopen(url, timeout=DEADLINE) as answer:
+        return answer.read()
+
+
+def screen_data(driver, name):
+    return driver.execute_script(
+        "return document.getElementById('pantalla').dataset[arguments[0]] || null", name)
+
+
+def leave_for(driver, address):
+    """Leaves the page for `address` as a link would, and gives the DevTools
+    events until the next page has loaded: a beforeunload dialog among them
+    if the page asked first (chromedriver then accepts it)."""
+    tools = DevTools(driver)
+    try:
+        enabled = tools.send("Page.enable")
+        while tools.message().get("id") != enabled:
+            pass
+        driver.execute_script("setTimeout(() => { location.href = arguments[0]; }, 0)", address)
+        return tools.events_until("Page.loadEventFired")
+    finally:
+        tools.close()
+
+
+def told_it_goes(server):
+    """Whether the server has answered the beacon of a page that goes."""
+    with open(os.path.join(server.folder, "serve.log"), "rb") as f:
+        return re.search(rb"POST /api/pantalla/[0-9a-f]{32}/tancar 202 ", f.read()) is not None
+
+
+def asked_first(events):
+    return any(e["method"] == "Page.javascriptDialogOpening" and
+               e["params"]["type"] == "beforeunload" for e in events)
+
+
+# The main menu's Actualitzar (three below Carregar), Substantius, a word
+# and Esc; then Gravar, four below.
+def add_noun(word):
+    return [
+        ([Keys.ARROW_DOWN] * 3 + [Keys.ENTER], [0, 80] * 3 + [13]),
+        ([Keys.ARROW_DOWN, Keys.ENTER], [0, 80, 13]),
+        ([word, Keys.ENTER], [*word.encode(), 13]),
+        ([Keys.ESCAPE], [27]),
+    ]
+
+
+def save():
+    return ([Keys.ARROW_DOWN] * 4 + [Keys.ENTER], [0, 80] * 4 + [13])
+
+
+def lexicon_kept(program, helper, source):
+    """Actualitzar and Gravar; the tab frozen for 29 minutes of the
+    sessions' clock keeps its session; leaving asks first; a tab that says
+    nothing for the idle time loses its session."""
+    server = Server(program, source, ["--sessions", "1", "--test-clock"])
+    driver = browser(1280, 900)
+    try:
+        driver.get(server.url + "pantalla")
+        assert eventually(lambda: screen_data(driver, "versio")), "no screen"
+        codes = press(driver, helper, source, [], [([Keys.ENTER], [13])])  # Carregar
+        codes = press(driver, helper, source, codes, add_noun("gripau"))
+        # Classified but not saved: the file is as it began.
+        assert eventually(lambda: screen_data(driver, "lexicCanviat") == "0")
+        codes = press(driver, helper, source, codes, [save()])
+        assert eventually(lambda: screen_data(driver, "lexicCanviat") == "1"), \
+            screen_data(driver, "lexicCanviat")
+        expected_file = scripted_run(helper, source, codes)[1]
+        assert b'sust("gripau")\r\n' in expected_file
+        link = driver.find_element(By.ID, "baixa-lexic").get_attribute("href")
+        assert download(link) == expected_file
+
+        # Frozen (hidden first, as a phone does) while the sessions' clock
+        # goes 29 minutes on: the page asks nothing all that while.
+        session, screen = screen_data(driver, "sessio"), page_cells(driver)
+        driver.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "frozen"})
+        assert post(server, "api/prova/rellotge?segons=1740") == {"sessions": 1}
+        driver.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "active"})
+        driver.execute_cdp_cmd("Emulation.setFocusEmulationEnabled", {"enabled": True})
+        assert eventually(lambda: screen_data(driver, "represa")), "the page did not come back"
+        assert screen_data(driver, "sessio") == session and page_cells(driver) == screen
+        assert not screen_data(driver, "acabada")
+        assert download(link) == expected_file
+
+        # Leaving asks first, since the session saved its lexicon; the page
+        # that went is waited for 10 s of the clock, no more.
+        assert asked_first(leave_for(driver, server.url)), "leaving did not ask"
+        assert eventually(lambda: told_it_goes(server))
+        assert post(server, "api/prova/rellotge?segons=9") == {"sessions": 1}
+        assert post(server, "api/prova/rellotge?segons=2") == {"sessions": 0}
+
+        # A page that says nothing for the idle time (frozen, or gone without
+        # a word) loses its session, and is told so when it comes back.
+        driver.get(server.url + "pantalla")
+        assert eventually(lambda: screen_data(driver, "versio")), "no screen"
+        driver.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "frozen"})
+        assert post(server, "api/prova/rellotge?segons=1801") == {"sessions": 0}
+        driver.execute_cdp_cmd("Page.setWebLifecycleState", {"state": "active"})
+        assert eventually(lambda: "La sessió s'ha acabat" in driver.find_element(By.ID, "avis").text)
+    finally:
+        close_browser(driver)
+        server.close()
+
+
+def uploaded_lexicon(program, helper, source):
+    """A file picked on the page starts a session on it in the place of the
+    tab's (within a limit of one session); a bad one is refused with its
+    line, and the session goes on; leaving with the lexicon as it began asks
+    nothing."""
+    server = Server(program, source, ["--sessions", "1", "--test-clock"])
+    driver = browser(1280, 900)
+    folder = tempfile.mkdtemp(prefix="zorvalen-upload-")
+    try:
+        driver.get(server.url + "pantalla")
+        assert eventually(lambda: screen_data(driver, "versio")), "no screen"
+        first = screen_data(driver, "sessio")
+        picker = driver.find_element(By.ID, "puja-lexic")
+        bad = os.path.join(folder, "dolent.len")
+        with open(bad, "wb") as f:
+            f.write(b'sust("gat")\r\nverb(dorm)\r\n')
+        picker.send_keys(bad)
+        message = driver.find_element(By.ID, "avis-lexic")
+        assert eventually(lambda: "la línia 2, «verb(dorm)»" in message.text), message.text
+        assert screen_data(driver, "sessio") == first and health(server)["sessions"] == 1
+
+        with open(os.path.join(source, "data", "analisis.len"), "rb") as f:
+            mine = f.read() + b'sust("gripau")\r\n'
+        good = os.path.join(folder, "meu.len")
+        with open(good, "wb") as f:
+            f.write(mine)
+        driver.find_element(By.ID, "puja-lexic").send_keys(good)
+        assert eventually(lambda: screen_data(driver, "sessio") not in (None, first)), \
+            screen_data(driver, "sessio")
+        assert health(server)["sessions"] == 1
+        link = driver.find_element(By.ID, "baixa-lexic").get_attribute("href")
+        assert download(link) == mine
+        # Carregar loads it: the analysis knows the word.
+        steps = [([Keys.ENTER], [13]), ([Keys.ARROW_UP, Keys.ENTER], [0, 72, 13]),
+                 (["el gripau menja", Keys.ENTER], [*b"el gripau menja", 13])]
+        press(driver, helper, source, [], steps, mine)
+        assert "gripau  : substantiu" in driver.find_element(By.ID, "pantalla").text
+        assert eventually(lambda: screen_data(driver, "lexicCanviat") == "0")
+        assert not asked_first(leave_for(driver, server.url)), "leaving asked"
+        assert eventually(lambda: told_it_goes(server))
+        assert post(server, "api/prova/rellotge?segons=11") == {"sessions": 0}
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+        close_browser(driver)
+        server.close()
+
+
+def short_session(program, helper, source):
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
@@ -154,6 +343,16 @@ def main(program, helper, source):
             close_browser(other)
         close_browser(driver)
         server.close()
+
+
+def main(program, helper, source):
+    need_browser()
+    global By, Keys
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    short_session(program, helper, source)
+    lexicon_kept(program, helper, source)
+    uploaded_lexicon(program, helper, source)
 
 
 if __name__ == "__main__":

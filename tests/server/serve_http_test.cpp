@@ -368,6 +368,14 @@ TEST(ServeHttp, BadlyFramedRequestsAreAnsweredAtOnce) {
        "POST /api/analyse HTTP/1.1\r\n" + h + json_type +
            "Content-Length: 5\r\nContent-Length: 6\r\n\r\n",
        400},
+      // Only a lexicon file may be larger than 64 KB, and not beyond 1 MB;
+      // the bound comes before the name and the path are looked at.
+      {"a body over 64 KB for another route",
+       "POST /api/pantalla HTTP/1.1\r\n" + h + "Content-Length: 65537\r\n\r\n", 413},
+      {"a body over 64 KB for no route, for another server",
+       "POST /res HTTP/1.1\r\nHost: example.com\r\nContent-Length: 65537\r\n\r\n", 413},
+      {"a lexicon file over 1 MB",
+       "POST /api/pantalla/lexic HTTP/1.1\r\n" + h + "Content-Length: 1048577\r\n\r\n", 413},
       {"a chunked body",
        "POST /api/analyse HTTP/1.1\r\n" + h + json_type + "Transfer-Encoding: chunked\r\n\r\n",
        411},

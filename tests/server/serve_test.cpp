@@ -456,6 +456,53 @@ TEST(ServeSessions, APageThatGoesIsWaitedForAWhile) {
   EXPECT_FALSE(gone.screen_now());
 }
 
+// The lifetimes on the sessions' own clock, put forward by the test: a page
+// that says nothing (a tab the phone froze) keeps its session for the idle
+// time after its last key, whether it asks for its screen or not; a page
+// that said it goes is waited for 10 s. Without --test-clock there is no
+// such clock to put forward.
+TEST(ServeSessions, ASilentPageKeepsItsSessionForItsIdleTime) {
+  {
+    served plain;
+    const auto r = plain.http().Post("/api/prova/rellotge?segons=60", "", "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404);
+  }
+  served s({"--test-clock"});
+  session_page frozen(s), looking(s), left(s);
+  const auto forward = [&](int seconds) {
+    const auto r = s.http().Post(("/api/prova/rellotge?segons=" + std::to_string(seconds)).c_str(),
+                                 "", "text/plain");
+    return r && r->status == 200 ? json::parse(r->body)["sessions"].get<int>() : -1;
+  };
+  frozen.press({escape});
+  looking.press({escape});
+  ASSERT_TRUE(
+      s.http().Post(("/api/pantalla/" + left.id() + "/tancar?aviat=1").c_str(), "", "text/plain"));
+  EXPECT_EQ(forward(9), 3);
+  EXPECT_EQ(forward(2), 2);
+  EXPECT_FALSE(left.screen_now());
+  // Twenty-nine minutes on: the frozen page has asked nothing all that
+  // while, the other only for its screen.
+  for (int minute = 0; minute < 29; ++minute) {
+    ASSERT_EQ(forward(60), 2) << minute;
+    ASSERT_TRUE(looking.screen_now());
+  }
+  const auto screen = frozen.screen_now();
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(frozen.shows(scripted_after({escape})));
+  // A key keeps a session; none for the idle time ends it, and its folder goes.
+  looking.press({escape});
+  EXPECT_EQ(forward(60), 1);
+  EXPECT_FALSE(frozen.screen_now());
+  EXPECT_TRUE(looking.screen_now());
+  EXPECT_EQ(forward(30 * 60), 0);
+  EXPECT_TRUE(eventually([&] { return fs::is_empty(s.sessions_folder()); }));
+  const auto bad = s.http().Post("/api/prova/rellotge?segons=x", "", "text/plain");
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+}
+
 TEST(ServeSessions, ASessionEndsAfterItsIdleTimeAndItsFolderGoes) {
   served s({"--idle-seconds", "1"});
   session_page page(s);

@@ -69,9 +69,12 @@ std::vector<step> text(std::string_view t) {
   return out;
 }
 
-shown_screen scripted_after(const std::vector<step>& keys) {
+namespace {
+
+shown_screen scripted_on(const std::vector<step>& keys, const std::string* lexicon) {
   temp_folder folder;
   copy_starter_files(folder.path());
+  if (lexicon != nullptr) folder.write("analisis.len", *lexicon);
   program_run run;
   for (const step& k : keys) {
     if (k.codes.size() == 2)
@@ -81,6 +84,14 @@ shown_screen scripted_after(const std::vector<step>& keys) {
   }
   run.run();
   return {run.keys().shown(), run.keys().cursor_row(), run.keys().cursor_column(), 0, false};
+}
+
+}  // namespace
+
+shown_screen scripted_after(const std::vector<step>& keys) { return scripted_on(keys, nullptr); }
+
+shown_screen scripted_after(const std::vector<step>& keys, const std::string& lexicon) {
+  return scripted_on(keys, &lexicon);
 }
 
 session_page::session_page(httplib::Client& http) : http_(http) {

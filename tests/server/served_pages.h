@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "grid/screen.h"
@@ -84,6 +85,8 @@ std::vector<step> text(std::string_view t);
 // The screen of the scripted back end after the same keys, in a fresh
 // folder holding the starter files.
 shown_screen scripted_after(const std::vector<step>& keys);
+// The same with `lexicon` as its analisis.len.
+shown_screen scripted_after(const std::vector<step>& keys, const std::string& lexicon);
 
 // A page of /pantalla: a session opened on the server, its keys and screens.
 class session_page {
@@ -91,6 +94,8 @@ class session_page {
   // Opens the session; throws when the server does not.
   explicit session_page(served& s) : session_page(s.http()) {}
   explicit session_page(httplib::Client& http);
+  // The page of a session opened otherwise.
+  session_page(httplib::Client& http, std::string id) : http_(http), id_(std::move(id)) {}
   const std::string& id() const { return id_; }
 
   void press(const std::vector<step>& keys);
