@@ -543,13 +543,11 @@ document.addEventListener("paste", (e) => {
   envia();
 });
 // A page that goes may be reloading (or coming back with Back): its session
-// waits a little for it, known to the tab by its id. A page the browser
-// keeps whole for Back (persisted) says nothing: it is a hidden tab, whose
-// session waits for it for its idle time.
-window.addEventListener("pagehide", (e) => {
+// waits a little for it, known to the tab by its id.
+window.addEventListener("pagehide", () => {
   if (!sessio) return;
-  try { sessionStorage.setItem("zorvalen-sessio", sessio); } catch (err) {}
-  if (!e.persisted) navigator.sendBeacon("/api/pantalla/" + sessio + "/tancar?aviat=1");
+  try { sessionStorage.setItem("zorvalen-sessio", sessio); } catch (e) {}
+  navigator.sendBeacon("/api/pantalla/" + sessio + "/tancar?aviat=1");
 });
 
 // The session this tab had before a reload, when it is still there.
