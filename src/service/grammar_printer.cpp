@@ -1,7 +1,6 @@
 #include "service/grammar_printer.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "analysis/drawing.h"
@@ -13,6 +12,7 @@
 #include "lexicon/tokenizer.h"
 #include "lexicon/word_classes.h"
 #include "service/bounded_canvas.h"
+#include "service/json_stream.h"
 #include "service/latex_trees.h"
 #include "service/svg_picture.h"
 #include "service/tree_output.h"
@@ -20,34 +20,43 @@
 namespace zv {
 namespace {
 
-using json = nlohmann::ordered_json;
-
 std::string trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return std::string(s);
 }
 
-json json_of(const grammar_node& n) {
+void write_tree(json_stream& j, const grammar_node& n) {
+  j.begin_object();
   if (n.is_word) {
-    json j = {{"word", json_text(n.text)},
-              {"index", n.word},
-              {"column", n.column},
-              {"took", json_text(n.took)}};
-    if (!n.leaf_label.empty()) j["label"] = json_text(n.leaf_label);
-    return j;
+    j.key("word").string(json_text(n.text));
+    j.key("index").number(static_cast<std::int64_t>(n.word));
+    j.key("column").number(n.column);
+    j.key("took").string(json_text(n.took));
+    if (!n.leaf_label.empty()) j.key("label").string(json_text(n.leaf_label));
+    j.end_object();
+    return;
   }
   char attribute[8];
   std::snprintf(attribute, sizeof attribute, "0x%02X", n.colour);
-  json children = json::array();
-  for (const grammar_node& c : n.children) children.push_back(json_of(c));
-  return {{"node", json_text(n.name)},
-          {"label", json_text(n.label)},
-          {"attribute", attribute},
-          {"children", std::move(children)}};
+  j.key("node").string(json_text(n.name));
+  j.key("label").string(json_text(n.label));
+  j.key("attribute").string(attribute);
+  j.key("children").begin_array();
+  for (const grammar_node& c : n.children) write_tree(j, c);
+  j.end_array();
+  j.end_object();
 }
 
-std::string dumped(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+// A drawing's rows as strings, without their line ends.
+void write_rows(json_stream& j, const grid_canvas& grid) {
+  j.begin_array();
+  const std::string text = canvas_text(grid, false);
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+    j.string(std::string_view(text).substr(from, end - from));
+  j.end_array();
+}
 
 }  // namespace
 
@@ -93,54 +102,76 @@ bool grammar_printer::print(const sentence_job& job, long number, output_sink& o
   if (grids.size() < trees.size()) trees.resize(grids.size());
   const bool recognised = !trees.empty();
   const std::string separator = number > 1 && !options_.own_files ? "\n" : "";
-  const auto rows_of = [](const grid_canvas& grid) {
-    json rows = json::array();
-    const std::string text = canvas_text(grid, false);
-    std::size_t from = 0;
-    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
-      rows.push_back(text.substr(from, end - from));
-    return rows;
-  };
-
   if (options_.format == output_format::json_lines) {
-    json j;
-    j["sentence"] = json_text(job.line);
+    std::string line;
+    json_stream j(line);
+    j.begin_object();
+    j.key("sentence").string(json_text(job.line));
     if (job.from_text) {
       const text_sentence& t = *job.from_text;
-      j["text"] = json_text(t.original);
-      j["folded"] = json::array();
-      for (const text_sentence::fold& f : t.folded)
-        j["folded"].push_back({{"word", json_text(f.written)}, {"as", json_text(f.taken)}});
-      j["left_out"] = json::array();
-      for (const text_sentence::mark& m : t.left_out)
-        j["left_out"].push_back({{"mark", json_text(m.text)}, {"at", m.at}});
+      j.key("text").string(json_text(t.original));
+      j.key("folded").begin_array();
+      for (const text_sentence::fold& f : t.folded) {
+        j.begin_object();
+        j.key("word").string(json_text(f.written));
+        j.key("as").string(json_text(f.taken));
+        j.end_object();
+      }
+      j.end_array();
+      j.key("left_out").begin_array();
+      for (const text_sentence::mark& m : t.left_out) {
+        j.begin_object();
+        j.key("mark").string(json_text(m.text));
+        j.key("at").number(static_cast<std::int64_t>(m.at));
+        j.end_object();
+      }
+      j.end_array();
     }
-    j["grammar"] = grammar_.name;
-    j["words"] = json::array();
+    j.key("grammar").string(grammar_.name);
+    j.key("words").begin_array();
     for (std::size_t i = 0; i < split.words.size() && !too_long; ++i) {
       const std::string& word = split.words[i];
-      json classes = json::array();
+      j.begin_object();
+      j.key("word").string(json_text(word));
+      j.key("column").number(split.columns[i]);
+      j.key("class").string(json_text(trimmed(word_class_label(lex_, word))));
+      j.key("classes").begin_array();
       for (const word_class c : all_word_classes)
-        if (lex_.has_word(c, word)) classes.push_back(std::string(class_name(c)));
-      j["words"].push_back({{"word", json_text(word)},
-                            {"column", split.columns[i]},
-                            {"class", json_text(trimmed(word_class_label(lex_, word)))},
-                            {"classes", std::move(classes)}});
+        if (lex_.has_word(c, word)) j.string(class_name(c));
+      j.end_array();
+      j.end_object();
     }
-    j["recognised"] = recognised;
-    j["outcome"] = too_long ? "too long" : recognised ? "recognised" : "not recognised";
-    j["parse"] = recognised ? json(json_text(to_quoted_brackets(trees[0]))) : json(nullptr);
-    j["tree"] = recognised ? json_of(trees[0].root) : json(nullptr);
-    j["rows"] = recognised ? rows_of(grids[0]) : json(nullptr);
+    j.end_array();
+    j.key("recognised").boolean(recognised);
+    j.key("outcome").string(too_long ? "too long" : recognised ? "recognised" : "not recognised");
+    if (recognised) {
+      j.key("parse").string(json_text(to_quoted_brackets(trees[0])));
+      j.key("tree");
+      write_tree(j, trees[0].root);
+      j.key("rows");
+      write_rows(j, grids[0]);
+    } else {
+      j.key("parse").null();
+      j.key("tree").null();
+      j.key("rows").null();
+    }
     if (options_.all) {
-      j["readings"] = json::array();
-      for (std::size_t k = 0; k < trees.size(); ++k)
-        j["readings"].push_back({{"reading", k + 1},
-                                 {"parse", json_text(to_quoted_brackets(trees[k]))},
-                                 {"tree", json_of(trees[k].root)},
-                                 {"rows", rows_of(grids[k])}});
+      j.key("readings").begin_array();
+      for (std::size_t k = 0; k < trees.size(); ++k) {
+        j.begin_object();
+        j.key("reading").number(static_cast<std::int64_t>(k + 1));
+        j.key("parse").string(json_text(to_quoted_brackets(trees[k])));
+        j.key("tree");
+        write_tree(j, trees[k].root);
+        j.key("rows");
+        write_rows(j, grids[k]);
+        j.end_object();
+      }
+      j.end_array();
     }
-    out.write(dumped(j) + "\n");
+    j.end_object();
+    line += '\n';
+    out.write(line);
   } else if (options_.format == output_format::svg) {
     // The first reading's drawing; a sentence not recognised, its message.
     svg_picture picture(palette_of(options_.theme));
