@@ -107,26 +107,7 @@ bool grammar_printer::print(const sentence_job& job, long number, output_sink& o
     json_stream j(line);
     j.begin_object();
     j.key("sentence").string(json_text(job.line));
-    if (job.from_text) {
-      const text_sentence& t = *job.from_text;
-      j.key("text").string(json_text(t.original));
-      j.key("folded").begin_array();
-      for (const text_sentence::fold& f : t.folded) {
-        j.begin_object();
-        j.key("word").string(json_text(f.written));
-        j.key("as").string(json_text(f.taken));
-        j.end_object();
-      }
-      j.end_array();
-      j.key("left_out").begin_array();
-      for (const text_sentence::mark& m : t.left_out) {
-        j.begin_object();
-        j.key("mark").string(json_text(m.text));
-        j.key("at").number(static_cast<std::int64_t>(m.at));
-        j.end_object();
-      }
-      j.end_array();
-    }
+    if (job.from_text) write_running_text_json(j, *job.from_text);
     j.key("grammar").string(grammar_.name);
     j.key("words").begin_array();
     for (std::size_t i = 0; i < split.words.size() && !too_long; ++i) {

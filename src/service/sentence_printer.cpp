@@ -324,26 +324,7 @@ class sentence_output {
   // The sentence's fields before its first reading's, in an open object.
   void write_json_head(json_stream& j) const {
     j.key("sentence").string(json_text(job_.line));
-    if (job_.from_text) {
-      const text_sentence& t = *job_.from_text;
-      j.key("text").string(json_text(t.original));
-      j.key("folded").begin_array();
-      for (const text_sentence::fold& f : t.folded) {
-        j.begin_object();
-        j.key("word").string(json_text(f.written));
-        j.key("as").string(json_text(f.taken));
-        j.end_object();
-      }
-      j.end_array();
-      j.key("left_out").begin_array();
-      for (const text_sentence::mark& m : t.left_out) {
-        j.begin_object();
-        j.key("mark").string(json_text(m.text));
-        j.key("at").number(static_cast<std::int64_t>(m.at));
-        j.end_object();
-      }
-      j.end_array();
-    }
+    if (job_.from_text) write_running_text_json(j, *job_.from_text);
     j.key("words").begin_array();
     if (!too_long_) {
       for (std::size_t i = 0; i < split_.words.size(); ++i) {
@@ -479,6 +460,26 @@ class sentence_output {
 };
 
 }  // namespace
+
+void write_running_text_json(json_stream& j, const text_sentence& t) {
+  j.key("text").string(json_text(t.original));
+  j.key("folded").begin_array();
+  for (const text_sentence::fold& f : t.folded) {
+    j.begin_object();
+    j.key("word").string(json_text(f.written));
+    j.key("as").string(json_text(f.taken));
+    j.end_object();
+  }
+  j.end_array();
+  j.key("left_out").begin_array();
+  for (const text_sentence::mark& m : t.left_out) {
+    j.begin_object();
+    j.key("mark").string(json_text(m.text));
+    j.key("at").number(static_cast<std::int64_t>(m.at));
+    j.end_object();
+  }
+  j.end_array();
+}
 
 std::string note_text(const bound_note& note) {
   const std::string head = "sentence " + std::to_string(note.sentence) + ": ";

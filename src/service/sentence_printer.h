@@ -51,6 +51,11 @@ struct sentence_job {
   bool cut = false;  // longer than max_sentence_bytes: only its first bytes were kept
 };
 
+class json_stream;
+// What running text did to a sentence, as the fields "text", "folded" and
+// "left_out" of the open JSON object of its line (every grammar's printer).
+void write_running_text_json(json_stream& j, const text_sentence& t);
+
 // A sentence whose readings a bound cut short: its first one not drawn,
 // or the readings after `readings` left out.
 struct bound_note {
