@@ -1137,6 +1137,11 @@ std::size_t http_stream::unsent() const {
   return c == nullptr ? 0 : c->out.size() - c->sent;
 }
 
+void http_stream::limit_send_buffer(int bytes) const {
+  if (const http_engine::connection* c = engine_ ? engine_->upgraded(connection_) : nullptr)
+    setsockopt(c->fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
 void http_stream::pause_reading(bool paused) const {
   http_engine::connection* c = engine_ ? engine_->upgraded(connection_) : nullptr;
   if (c == nullptr || c->stream_paused == paused) return;

@@ -142,6 +142,9 @@ class http_stream {
   void write(std::string_view bytes) const;
   // Bytes written and not yet taken by the socket.
   std::size_t unsent() const;
+  // Bounds what the system holds of the bytes written and not yet taken by
+  // the client (SO_SNDBUF), for them to wait where the handler sees them.
+  void limit_send_buffer(int bytes) const;
   // While paused the client's bytes wait in the socket (TCP holds the client back).
   void pause_reading(bool paused) const;
   void set_deadline(std::chrono::steady_clock::time_point when) const;

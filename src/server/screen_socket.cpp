@@ -73,6 +73,7 @@ class screen_sockets::socket final : public http_stream_handler {
     last_heard_ = writing_since_ = now;
     next_ping_ = now + hub_.limits_.ping_every;
     s.set_deadline(next_ping_);
+    s.limit_send_buffer(hub_.limits_.send_buffer);
     hub_.remember(id_, number_, s);
     watch(s);
   }

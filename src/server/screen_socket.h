@@ -37,7 +37,10 @@ struct screen_socket_limits {
   std::size_t max_message = 64 * 1024;           // bytes of a message from the page
   std::size_t waiting_batches = 16;              // batches of keys read ahead, before reading waits
   std::size_t max_unsent = 256 * 1024;           // answers and pongs the client does not read
-  std::size_t per_session = 4;                   // sockets; a newer one closes the oldest
+  // What the system holds of what the client has not read: a few screens,
+  // so that one that does not read waits with the newest screen here.
+  int send_buffer = 32 * 1024;
+  std::size_t per_session = 4;  // sockets; a newer one closes the oldest
 };
 
 // The status of a close frame whose session has gone (one of those left
