@@ -1037,7 +1037,6 @@ bool http_engine::upgrade(const http_reply& reply,
   c.now = connection::phase::upgraded;
   c.deadline = clock_type::time_point::max();
   c.stream = std::move(handler);
-  c.request = {};
   c.out = std::move(head);
   c.sent = 0;
   c.flush_pending = true;
