@@ -326,6 +326,11 @@ class screen_socket_client {
   bool send_text(const std::string& text) { return raw.send_all(client_frame(1, text)); }
   // The next screen (skipping the answers to keys), or null.
   json next_screen(milliseconds limit = seconds(20)) {
+    if (!screens.empty()) {
+      json first = screens.front();
+      screens.erase(screens.begin());
+      return first;
+    }
     const auto end = clock_type::now() + limit;
     while (clock_type::now() < end) {
       const server_frame f =
@@ -353,7 +358,8 @@ class screen_socket_client {
           raw.next_frame(std::chrono::duration_cast<milliseconds>(end - clock_type::now()));
       if (f.opcode != 1) break;
       json j = json::parse(f.payload, nullptr, false);
-      if (j.is_object() && j.contains("tecles")) answers.push_back(j);
+      // A screen that comes first waits for next_screen.
+      (j.is_object() && j.contains("tecles") ? answers : screens).push_back(j);
     }
     if (answers.empty()) return nullptr;
     json first = answers.front();
@@ -363,7 +369,7 @@ class screen_socket_client {
 
   raw_socket raw;
   http_answer answer;
-  std::vector<json> answers;
+  std::vector<json> answers, screens;
 };
 
 // ------------------------------------------------------------ handshake
