@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import urllib.error
+import urllib.parse
 import urllib.request
 
 from browser_support import Server, browser, close_browser, eventually, need_browser, screenshot
@@ -206,16 +207,11 @@ def open_screen_tabs(driver, server, count, sockets=True):
 
 
 def seventh_tab(driver, server):
-    """Opens / in a new tab and analyses the sentence there: the seconds
-    it took, or None past the bound."""
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.common.keys import Keys
+    """Opens the sentence's address on / in a new tab: the seconds until
+    its analysis is shown, or None past the bound."""
     start = time.monotonic()
     driver.switch_to.new_window("tab")
-    driver.get(server.url)
-    box = driver.find_element(By.ID, "frase")
-    box.clear()
-    box.send_keys(SENTENCE, Keys.ENTER)
+    driver.get(server.url + "?frase=" + urllib.parse.quote(SENTENCE))
     done = eventually(lambda: driver.execute_script(
         "const d = document.getElementById('resultat-dades');"
         "return d && d.dataset.frase === arguments[0] &&"
