@@ -119,7 +119,8 @@ struct http_reply_target {
 };
 
 struct http_engine::connection {
-  enum class phase { idle, head, body, busy, writing, draining };
+  // upgraded: handed over to another protocol (http_stream).
+  enum class phase { idle, head, body, busy, writing, draining, upgraded };
   int fd = -1;
   std::uint64_t id = 0;
   std::string client;
@@ -141,6 +142,9 @@ struct http_engine::connection {
   bool peer_done = false;    // the client has sent all it will (end of stream)
   std::uint32_t events = 0;  // what epoll watches for it now
   std::shared_ptr<http_reply_target> target = std::make_shared<http_reply_target>();
+  // Once upgraded: what serves it, and its state.
+  std::shared_ptr<http_stream_handler> stream;
+  bool stream_opened = false, stream_paused = false, stream_closing = false;
 };
 
 void http_reply::send(http_response response) const {
@@ -421,7 +425,10 @@ bool http_engine::run() {
       for (const auto& [id, c] : by_id_)
         if (c->now != connection::phase::busy && c->now != connection::phase::writing)
           idle.push_back(id);
-      for (const std::uint64_t id : idle) close_connection(id);
+      for (const std::uint64_t id : idle) {
+        if (connection* c = upgraded(id)) stream_farewell(*c);
+        close_connection(id);
+      }
       if (by_id_.empty() || clock_type::now() >= stop_end) break;
     }
     const int n = epoll_wait(epoll_, events, 256, static_cast<int>(sweep_every.count()));
@@ -498,7 +505,9 @@ void http_engine::flush_started() {
       const auto found = by_id_.find(id);
       if (found == by_id_.end()) continue;
       found->second->flush_pending = false;
-      if (found->second->now == connection::phase::writing) on_writable(*found->second);
+      if (found->second->now == connection::phase::writing ||
+          found->second->now == connection::phase::upgraded)
+        on_writable(*found->second);
     }
   }
 }
@@ -634,6 +643,7 @@ bool http_engine::close_oldest_waiting(const std::string& client, clock_type::ti
     if (!client.empty() && c->client != client) continue;
     if (c->accepted >= before) continue;
     if (c->now == connection::phase::busy || c->now == connection::phase::writing) continue;
+    if (c->now == connection::phase::upgraded) continue;
     close_connection(id);
     return true;
   }
@@ -672,7 +682,10 @@ void http_engine::close_connection(std::uint64_t id) {
     c->target->fd = -1;
     ::close(fd);
   }
+  // The handler is told last, with the connection gone from every table.
+  const std::shared_ptr<http_stream_handler> stream = std::move(c->stream);
   slots_[fd].reset();
+  if (stream) stream->closed();
   if (listener_paused_) {
     // A descriptor is free again.
     listener_paused_ = false;
@@ -692,6 +705,7 @@ void http_engine::update_interest(connection& c) {
       (!c.peer_done && (c.now == phase::idle || c.now == phase::head || c.now == phase::body ||
                         c.in.size() < read_ahead)))
     want |= EPOLLIN;
+  if (c.now == phase::upgraded && c.stream_paused) want &= ~static_cast<std::uint32_t>(EPOLLIN);
   if (c.sent < c.out.size() && !c.flush_pending) want |= EPOLLOUT;
   if (want == c.events) return;
   epoll_event e{};
@@ -703,6 +717,7 @@ void http_engine::update_interest(connection& c) {
 
 void http_engine::on_readable(connection& c) {
   using phase = connection::phase;
+  if (c.now == phase::upgraded) return stream_readable(c);
   char chunk[read_chunk];
   const std::uint64_t id = c.id;
   if (c.now == phase::draining) {
@@ -946,6 +961,7 @@ void http_engine::on_writable(connection& c) {
   }
   c.out.clear();
   c.sent = 0;
+  if (c.now == phase::upgraded) return stream_drained(c);
   if (c.now != phase::writing) return update_interest(c);
   if (c.close_after) {
     ::shutdown(c.fd, SHUT_WR);
@@ -962,9 +978,11 @@ void http_engine::on_writable(connection& c) {
 void http_engine::check_deadlines() {
   using phase = connection::phase;
   const auto now = clock_type::now();
-  std::vector<std::uint64_t> late, busy;
+  std::vector<std::uint64_t> late, busy, streams;
   for (const auto& [id, c] : by_id_) {
-    if (c->now == phase::busy)
+    if (c->now == phase::upgraded) {
+      if (now >= c->deadline) (c->stream_closing ? late : streams).push_back(id);
+    } else if (c->now == phase::busy)
       busy.push_back(id);
     else if (now >= c->deadline)
       late.push_back(id);
@@ -972,6 +990,8 @@ void http_engine::check_deadlines() {
   // Answers that workers wrote whole, on connections that said nothing since.
   for (const std::uint64_t id : busy)
     if (const auto found = by_id_.find(id); found != by_id_.end()) end_written(*found->second);
+  for (const std::uint64_t id : streams)
+    if (connection* c = upgraded(id)) stream_deadline(*c);
   for (const std::uint64_t id : late) {
     const auto found = by_id_.find(id);
     if (found == by_id_.end()) continue;
@@ -984,6 +1004,182 @@ void http_engine::check_deadlines() {
       close_connection(id);
     }
   }
+}
+
+// ---------------------------------------------- upgraded connections
+
+bool http_reply::upgrade(const std::vector<std::pair<std::string, std::string>>& headers,
+                         std::shared_ptr<http_stream_handler> handler) const {
+  return engine_ != nullptr && handler && engine_->upgrade(*this, headers, std::move(handler));
+}
+
+bool http_engine::upgrade(const http_reply& reply,
+                          const std::vector<std::pair<std::string, std::string>>& headers,
+                          std::shared_ptr<http_stream_handler> handler) {
+  if (std::this_thread::get_id() != loop_thread_ || stopping_) return false;
+  const auto found = by_id_.find(reply.connection_);
+  if (found == by_id_.end()) return false;
+  connection& c = *found->second;
+  if (c.now != connection::phase::busy || c.serial != reply.serial_ || !c.out.empty()) return false;
+  {
+    std::lock_guard lock(c.target->mutex);
+    if (c.target->answered) return false;
+    c.target->answered = true;
+  }
+  std::string head = "HTTP/1.1 101 Switching Protocols\r\n";
+  for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
+  head += "\r\n";
+  if (handlers_.log)
+    handlers_.log(c.request, 101,
+                  static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                        clock_type::now() - c.started)
+                                        .count()));
+  c.now = connection::phase::upgraded;
+  c.deadline = clock_type::time_point::max();
+  c.stream = std::move(handler);
+  c.out = std::move(head);
+  c.sent = 0;
+  c.flush_pending = true;
+  to_flush_.push_back(c.id);
+  // The handler begins once the code that read the request is done with
+  // the connection, with what the client sent after its head.
+  post([this, id = c.id] {
+    connection* u = upgraded(id);
+    if (u == nullptr) return;
+    const std::shared_ptr<http_stream_handler> keep = u->stream;
+    http_stream stream(this, id);
+    u->stream_opened = true;
+    keep->opened(stream);
+    u = upgraded(id);
+    if (u == nullptr || u->in.empty()) return;
+    std::string early;
+    early.swap(u->in);
+    keep->received(stream, early);
+  });
+  return true;
+}
+
+http_engine::connection* http_engine::upgraded(std::uint64_t id) const {
+  const auto found = by_id_.find(id);
+  return found != by_id_.end() && found->second->now == connection::phase::upgraded &&
+                 found->second->stream && !found->second->stream_closing
+             ? found->second
+             : nullptr;
+}
+
+void http_engine::stream_readable(connection& c) {
+  char chunk[read_chunk];
+  const std::uint64_t id = c.id;
+  const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  // A client that goes without its protocol's goodbye has gone all the same.
+  if (n <= 0) return close_connection(id);
+  if (c.stream_closing) return;
+  if (!c.stream_opened) {
+    c.in.append(chunk, static_cast<std::size_t>(n));
+    return;
+  }
+  const std::shared_ptr<http_stream_handler> keep = c.stream;
+  http_stream stream(this, id);
+  keep->received(stream, std::string_view(chunk, static_cast<std::size_t>(n)));
+}
+
+void http_engine::stream_drained(connection& c) {
+  if (c.stream_closing) {
+    ::shutdown(c.fd, SHUT_WR);
+    c.now = connection::phase::draining;
+    c.deadline = clock_type::now() + drain_time;
+    return update_interest(c);
+  }
+  if (!c.stream_opened) return update_interest(c);
+  const std::uint64_t id = c.id;
+  const std::shared_ptr<http_stream_handler> keep = c.stream;
+  http_stream stream(this, id);
+  keep->drained(stream);
+  if (connection* u = upgraded(id)) update_interest(*u);
+}
+
+void http_engine::stream_deadline(connection& c) {
+  c.deadline = clock_type::time_point::max();
+  const std::shared_ptr<http_stream_handler> keep = c.stream;
+  http_stream stream(this, c.id);
+  keep->deadline(stream);
+}
+
+void http_engine::stream_farewell(connection& c) {
+  const std::string last = c.stream->farewell();
+  if (!last.empty() && c.sent == c.out.size()) [[maybe_unused]]
+    auto ignored = ::send(c.fd, last.data(), last.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+bool http_stream::is_open() const {
+  return engine_ != nullptr && engine_->upgraded(connection_) != nullptr;
+}
+
+void http_stream::write(std::string_view bytes) const {
+  http_engine::connection* c = engine_ ? engine_->upgraded(connection_) : nullptr;
+  if (c == nullptr || bytes.empty()) return;
+  if (c->sent > 0 && c->sent == c->out.size()) {
+    c->out.clear();
+    c->sent = 0;
+  }
+  c->out += bytes;
+  // Written at the end of the round, as an answer is.
+  if (!c->flush_pending) {
+    c->flush_pending = true;
+    engine_->to_flush_.push_back(c->id);
+  }
+}
+
+std::size_t http_stream::unsent() const {
+  const http_engine::connection* c = engine_ ? engine_->upgraded(connection_) : nullptr;
+  return c == nullptr ? 0 : c->out.size() - c->sent;
+}
+
+void http_stream::limit_send_buffer(int bytes) const {
+  if (const http_engine::connection* c = engine_ ? engine_->upgraded(connection_) : nullptr)
+    setsockopt(c->fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+void http_stream::pause_reading(bool paused) const {
+  http_engine::connection* c = engine_ ? engine_->upgraded(connection_) : nullptr;
+  if (c == nullptr || c->stream_paused == paused) return;
+  c->stream_paused = paused;
+  engine_->update_interest(*c);
+}
+
+void http_stream::set_deadline(std::chrono::steady_clock::time_point when) const {
+  if (http_engine::connection* c = engine_ ? engine_->upgraded(connection_) : nullptr)
+    c->deadline = when;
+}
+
+void http_stream::close_after_writing() const {
+  http_engine::connection* c = engine_ ? engine_->upgraded(connection_) : nullptr;
+  if (c == nullptr) return;
+  c->stream_closing = true;
+  c->stream_paused = false;
+  c->deadline = http_engine::clock_type::now() + engine_->limits_.write_time;
+  if (c->sent == c->out.size() && !c->flush_pending) engine_->stream_drained(*c);
+}
+
+void http_stream::close() const {
+  if (engine_ != nullptr && engine_->upgraded(connection_) != nullptr)
+    engine_->close_connection(connection_);
+}
+
+void http_stream::post(std::function<void(http_stream&)> work) const {
+  if (engine_ == nullptr) return;
+  engine_->post([engine = engine_, id = connection_, work = std::move(work)] {
+    const http_engine::connection* c = engine->upgraded(id);
+    if (c == nullptr) return;
+    const std::shared_ptr<http_stream_handler> keep = c->stream;
+    http_stream stream(engine, id);
+    work(stream);
+  });
+}
+
+bool http_stream::submit(std::function<void()> job) const {
+  return engine_ != nullptr && engine_->submit(std::move(job));
 }
 
 }  // namespace zv

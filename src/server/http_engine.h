@@ -56,6 +56,7 @@ struct http_limits {
 
 class http_engine;
 struct http_reply_target;
+class http_stream_handler;
 
 // The answer to one request: sent from any thread, once; later sends, and
 // sends after the connection has gone, do nothing. From a worker thread the
@@ -69,6 +70,13 @@ class http_reply {
   bool submit(std::function<void()> job) const;
   // Unique among the requests of the process, and growing with time.
   std::uint64_t key() const { return serial_; }
+  // Hands the connection over to another protocol (an Upgrade): the 101
+  // answer with these headers is written, then the connection's bytes go
+  // to and from `handler` (http_stream below). Only from the handler on
+  // the event thread; false when the request has been answered already,
+  // or the engine is stopping.
+  bool upgrade(const std::vector<std::pair<std::string, std::string>>& headers,
+               std::shared_ptr<http_stream_handler> handler) const;
 
  private:
   friend class http_engine;
@@ -96,6 +104,66 @@ struct http_handlers {
   // After each round of the event loop, at least every 100 ms (for the log
   // to be written in one go, for what waits to see its time).
   std::function<void()> round_done;
+};
+
+// ---- A connection handed over to another protocol (http_reply::upgrade).
+// The engine only moves its bytes, without blocking: what the client sends
+// goes to the handler as it comes, what the handler writes is queued and
+// written as the socket takes it. The connection still counts in the
+// engine's bounds; it is never closed to make room for another.
+class http_stream;
+
+// Called on the connection's event thread only, never inside one another.
+class http_stream_handler {
+ public:
+  virtual ~http_stream_handler() = default;
+  // The connection is the handler's now (its 101 is queued).
+  virtual void opened(http_stream& stream) = 0;
+  // Bytes from the client (the first ones may have come with the request).
+  virtual void received(http_stream& stream, std::string_view bytes) = 0;
+  // Everything written so far has gone to the socket.
+  virtual void drained(http_stream& stream) = 0;
+  // The time set with http_stream::set_deadline has come.
+  virtual void deadline(http_stream& stream) = 0;
+  // The engine stops: the last bytes to try to write (without waiting).
+  virtual std::string farewell() = 0;
+  // The connection has gone; nothing of the handler is called after this.
+  virtual void closed() = 0;
+};
+
+// A handle on an upgraded connection, cheap to copy; it does nothing once
+// the connection has gone. Only post() and submit() may be called from
+// other threads, the rest on the event thread.
+class http_stream {
+ public:
+  http_stream() = default;
+  // Until it has gone or begun to close.
+  bool is_open() const;
+  void write(std::string_view bytes) const;
+  // Bytes written and not yet taken by the socket.
+  std::size_t unsent() const;
+  // Bounds what the system holds of the bytes written and not yet taken by
+  // the client (SO_SNDBUF), for them to wait where the handler sees them.
+  void limit_send_buffer(int bytes) const;
+  // While paused the client's bytes wait in the socket (TCP holds the client back).
+  void pause_reading(bool paused) const;
+  void set_deadline(std::chrono::steady_clock::time_point when) const;
+  // What is written goes first; then the socket is shut for writing, and
+  // what the client still sends is read and dropped until it closes (or
+  // for a short while).
+  void close_after_writing() const;
+  void close() const;
+  // Runs `work` on the event thread while the connection is there.
+  void post(std::function<void(http_stream&)> work) const;
+  // Runs `job` on a worker thread; false when too many are waiting.
+  bool submit(std::function<void()> job) const;
+
+ private:
+  friend class http_engine;
+  http_stream(http_engine* engine, std::uint64_t connection)
+      : engine_(engine), connection_(connection) {}
+  http_engine* engine_ = nullptr;
+  std::uint64_t connection_ = 0;
 };
 
 class http_engine {
@@ -126,8 +194,19 @@ class http_engine {
 
  private:
   friend class http_reply;
+  friend class http_stream;
   struct connection;
   using clock_type = std::chrono::steady_clock;
+
+  // Upgraded connections (http_stream); in http_engine_stream.cpp.
+  bool upgrade(const http_reply& reply,
+               const std::vector<std::pair<std::string, std::string>>& headers,
+               std::shared_ptr<http_stream_handler> handler);
+  connection* upgraded(std::uint64_t id) const;
+  void stream_readable(connection& c);
+  void stream_drained(connection& c);
+  void stream_deadline(connection& c);
+  void stream_farewell(connection& c);
 
   void deliver(const http_reply& reply, http_response response);
   std::string compose(http_response& response, bool close_after, int minor_version,

@@ -467,7 +467,68 @@ function acabada(text) {
   avis.append(b);
 }
 
-async function segueix() {
+// The screens and the keys go over one WebSocket per tab: a browser keeps
+// at most six HTTP connections to a server, and a long poll holds one of
+// them all the time, but it counts WebSockets apart. Where one cannot open,
+// the tab asks for the screen by long poll and posts its keys.
+const PAGINA = Array.from(crypto.getRandomValues(new Uint8Array(8)),
+                          (b) => b.toString(16).padStart(2, "0")).join("");
+let socol = null, obrint = false, marxant = false, lot = 0, enVol = null;
+
+function mostra(p) {
+  if (p.versio !== versio) { versio = p.versio; dibuixa(p); }
+  if (p.acabada) {
+    if (socol) socol.close(1000);
+    acabada("El programa s'ha acabat.");
+  }
+}
+
+function segueix() {
+  if (!("WebSocket" in window)) return enquesta();
+  let ws;
+  try {
+    ws = new WebSocket(location.origin.replace(/^http/, "ws") + "/api/pantalla/" + sessio +
+                       "/websocket?versio=" + versio);
+  } catch (e) {
+    return enquesta();
+  }
+  obrint = true;
+  let obert = false;
+  ws.onopen = () => {
+    obrint = false; obert = true; socol = ws;
+    pantalla.dataset.via = "websocket";
+    envia();
+  };
+  ws.onmessage = (m) => {
+    const p = JSON.parse(m.data);
+    if ("tecles" in p) return enVol && p.lot === enVol.lot ? rebut() : undefined;
+    mostra(p);
+  };
+  ws.onclose = (e) => {
+    obrint = false; socol = null;
+    // A batch whose answer did not come goes again, by the next way; the
+    // server types it only once.
+    enviant = false;
+    if (!sessio || marxant) return;
+    if (e.code === 4404) return acabada("La sessió s'ha acabat.");
+    // A socket that was open opens again; one that never opened, or that
+    // the server closed for another of the session, leaves it to the long poll.
+    if (obert && e.code !== 1008) setTimeout(segueix, 1000);
+    else enquesta();
+    envia();
+  };
+}
+
+// A page that goes closes its socket (the browser may keep the page to come
+// Back to); one that comes back opens it again.
+window.addEventListener("pagehide", () => { marxant = true; if (socol) socol.close(1000); });
+window.addEventListener("pageshow", (e) => {
+  marxant = false;
+  if (e.persisted && sessio && !socol && !obrint && pantalla.dataset.via === "websocket") segueix();
+});
+
+async function enquesta() {
+  pantalla.dataset.via = "enquesta";
   while (sessio) {
     let r;
     try {
@@ -478,25 +539,42 @@ async function segueix() {
     }
     if (r.status === 404) return acabada("La sessió s'ha acabat.");
     if (!r.ok) { await new Promise((fet) => setTimeout(fet, 1000)); continue; }
-    const p = await r.json();
-    if (p.versio !== versio) { versio = p.versio; dibuixa(p); }
-    if (p.acabada) return acabada("El programa s'ha acabat.");
+    mostra(await r.json());
   }
 }
 
-async function envia() {
-  if (enviant || !sessio || cua.length === 0) return;
-  enviant = true;
-  const tecles = cua.splice(0, 256);
-  try {
-    const r = await fetch("/api/pantalla/" + sessio + "/tecles", {
-      method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify({tecles})});
-    pantalla.dataset.enviades = String(Number(pantalla.dataset.enviades || 0) + tecles.length);
-    if (r.status === 404) acabada("La sessió s'ha acabat.");
-  } finally {
-    enviant = false;
+// One batch of keys at a time, numbered, each after the answer to the one before.
+function envia() {
+  if (enviant || !sessio || obrint) return;
+  if (!enVol) {
+    if (cua.length === 0) return;
+    enVol = {pagina: PAGINA, lot: ++lot, tecles: cua.splice(0, 256)};
   }
+  enviant = true;
+  if (socol) return socol.send(JSON.stringify(enVol));
+  enviaPerPost(enVol);
+}
+
+function rebut() {
+  pantalla.dataset.enviades = String(Number(pantalla.dataset.enviades || 0) + enVol.tecles.length);
+  enVol = null;
+  enviant = false;
   envia();
+}
+
+async function enviaPerPost(lotEnviat) {
+  let r;
+  try {
+    r = await fetch("/api/pantalla/" + sessio + "/tecles", {
+      method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(lotEnviat)});
+  } catch (e) {
+    r = null;
+  }
+  if (enVol !== lotEnviat) return;
+  if (r && r.status === 404) { enviant = false; return acabada("La sessió s'ha acabat."); }
+  if (r && (r.ok || r.status === 400)) return rebut();
+  // No answer, or the server was full: the same batch again shortly.
+  setTimeout(() => { enviant = false; envia(); }, 1000);
 }
 
 const NOMES_MODIFICADORS = new Set(["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock",

@@ -43,6 +43,22 @@ keys_request keys_of_json(std::string_view body) {
     out.error = "massa tecles en una petició";
     return out;
   }
+  if (request.contains("pagina") || request.contains("lot")) {
+    const json& page = request.contains("pagina") ? request["pagina"] : json();
+    const json& lot = request.contains("lot") ? request["lot"] : json();
+    const bool page_good = page.is_string() && !page.get<std::string>().empty() &&
+                           page.get<std::string>().size() <= 64 &&
+                           page.get<std::string>().find_first_not_of(
+                               "0123456789abcdefghijklmnopqrstuvwxyz") == std::string::npos;
+    // As a page's script counts: a whole number below 2^53.
+    if (!page_good || !lot.is_number_unsigned() || lot.get<uint64_t>() == 0 ||
+        lot.get<uint64_t>() >= (uint64_t{1} << 53)) {
+      out.error = "pagina (lletres i xifres) i lot (un nombre) van junts";
+      return out;
+    }
+    out.page = page.get<std::string>();
+    out.lot = lot.get<uint64_t>();
+  }
   for (const json& k : keys) {
     if (!k.is_object() || !k.contains("key") || !k["key"].is_string()) {
       out.error = "cada tecla ha de tenir key";

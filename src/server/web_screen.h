@@ -17,9 +17,14 @@ std::string screen_json(const session_view& view);
 
 // {"tecles": [{"key": "ArrowDown", "shift": false, "ctrl": false, "alt": false}, ...]}
 // with the browser's key names; keys that give no PC code are skipped.
+// A page may number its batches of keys, "pagina": "its own random name",
+// "lot": 1, 2, ..., so that one sent again after a broken connection is not
+// typed twice (key_batches.h).
 struct keys_request {
   std::vector<uint8_t> codes;
   int keys = 0;       // keys that gave codes
+  std::string page;   // empty when the batch is not numbered
+  uint64_t lot = 0;   // 0 when the batch is not numbered
   std::string error;  // empty when the body is good
 };
 keys_request keys_of_json(std::string_view body);

@@ -93,6 +93,7 @@ enum class route_id {
   close,
   close_beacon,
   screen,
+  screen_socket,
   keys,
   lexicon_file,
   session_state,
@@ -121,6 +122,8 @@ const route routes[] = {
     // A page that is closing can only send a POST (sendBeacon).
     {"/api/pantalla/{id}/tancar", route_id::close_beacon, {"POST"}, false},
     {"/api/pantalla/{id}/pantalla", route_id::screen, {"GET"}, false},
+    // The screens and the keys over one WebSocket (screen_socket.h).
+    {"/api/pantalla/{id}/websocket", route_id::screen_socket, {"GET"}, false},
     {"/api/pantalla/{id}/tecles", route_id::keys, {"POST"}, true},
     {"/api/pantalla/{id}/analisis.len", route_id::lexicon_file, {"GET"}, false},
     {"/api/pantalla/{id}/estat", route_id::session_state, {"GET"}, false},
@@ -482,11 +485,30 @@ void web_server::handle(http_request& request, http_reply reply) {
       engines_.front()->post(
           [this, id, query = request.query, reply] { watch_screen(id, query, reply); });
       return;
+    case route_id::screen_socket: {
+      if (const auto problem = websocket_handshake_problem(request)) {
+        http_response refused = error_answer(400, *problem);
+        refused.headers.emplace_back("Sec-WebSocket-Version", "13");
+        return reply.send(std::move(refused));
+      }
+      uint64_t seen = 0;
+      if (const auto v = query.find("versio"); v != query.end()) {
+        if (v->second.empty() || v->second.size() > 19 ||
+            v->second.find_first_not_of("0123456789") != std::string::npos)
+          return reply.send(error_answer(400, "versio ha de ser un nombre"));
+        seen = std::stoull(v->second);
+      }
+      if (!sessions_.is_open(id)) return reply.send(error_answer(404, gone_session));
+      if (!sockets_.open(request, reply, id, seen))
+        return reply.send(error_answer(503, reason_of(503)));
+      return;
+    }
     case route_id::keys:
       return on_worker([this, id, body = std::move(request.body)] {
         const keys_request keys = keys_of_json(body);
         if (!keys.error.empty()) return error_answer(400, keys.error);
-        if (!sessions_.send(id, keys.codes)) return error_answer(404, gone_session);
+        if (batches_.deliver(sessions_, id, keys) == key_batches::outcome::gone)
+          return error_answer(404, gone_session);
         return json_answer(200, {{"tecles", keys.keys}});
       });
   }

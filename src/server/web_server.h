@@ -23,7 +23,9 @@
 
 #include "lexicon/frozen_lexicon.h"
 #include "server/http_engine.h"
+#include "server/key_batches.h"
 #include "server/lexicon_upload.h"
+#include "server/screen_socket.h"
 #include "server/web_sessions.h"
 
 namespace zv {
@@ -36,6 +38,7 @@ struct server_limits {
   int worker_threads = 64;   // for the analyses and the sessions' work
   int request_seconds = 10;  // to read a request's head, its body, to write an answer
   std::size_t waiting_pages_per_session = 4;  // long polls; a newer one answers the oldest
+  screen_socket_limits sockets;               // the session pages' WebSockets (screen_socket.h)
   // Threads that read and write the connections, each an engine of its own.
   int event_threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
 };
@@ -82,6 +85,8 @@ class web_server {
   const frozen_lexicon& lex_;
   session_pool& sessions_;
   server_limits limits_;
+  key_batches batches_;
+  screen_sockets sockets_{sessions_, batches_, limits_.sockets};
   std::vector<std::unique_ptr<http_engine>> engines_;  // one per event thread
   std::atomic<int> analyses_{0};
   std::set<std::string> hosts_;  // "name:port", in lower case

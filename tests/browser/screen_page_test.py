@@ -6,15 +6,19 @@ that is left ends its session. A word classified (Actualitzar) and saved
 (Gravar) is in the session's lexicon as downloaded, also after the tab was
 frozen for most of the idle time; leaving then asks first, and not when
 the lexicon is as it began. A lexicon file picked on the page starts the
-session on it; a bad one is refused with its line."""
+session on it; a bad one is refused with its line. Six tabs of the program
+leave a seventh tab the browser's connections (each talks over a WebSocket
+of its own), and a tab without WebSockets works by long poll."""
 import json
 import os
 import re
+import time
 import shutil
 import subprocess
 import sys
 import tempfile
 import urllib.error
+import urllib.parse
 import urllib.request
 
 from browser_support import (DEADLINE, DevTools, Server, browser, close_browser, eventually,
@@ -283,6 +287,9 @@ def short_session(program, helper, source):
                     screenshot(driver, "web-pantalla-%dx%d.png" % (width, height))
                 driver.set_window_size(1280, 900)
 
+        # The screens and keys went over the tab's WebSocket.
+        assert driver.execute_script(
+            "return document.getElementById('pantalla').dataset.via") == "websocket"
         # The cells are text: the page's own text holds the menu.
         assert "VOCABULARI" in driver.find_element(By.ID, "pantalla").text
 
@@ -345,6 +352,101 @@ def short_session(program, helper, source):
         server.close()
 
 
+def screen_state(driver):
+    return driver.execute_script("""
+        const p = document.getElementById('pantalla');
+        return {via: p.dataset.via || null, versio: Number(p.dataset.versio || 0),
+                sessio: p.dataset.sessio || null, acabada: p.dataset.acabada || null,
+                enviades: Number(p.dataset.enviades || 0)};""")
+
+
+def type_a_key(driver):
+    """An arrow key in the screen tab: it is sent, and a new screen comes."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+    before = screen_state(driver)
+    driver.execute_script("document.getElementById('pantalla').focus()")
+    ActionChains(driver).send_keys(Keys.ARROW_DOWN).perform()
+    return eventually(lambda: (lambda s: s["enviades"] == before["enviades"] + 1
+                               and s["versio"] > before["versio"])(screen_state(driver)))
+
+
+# The seventh tab's analysis must be done within this, from its opening: a
+# bound many times what it takes, and short of what a tab waited while six
+# long polls held the browser's six connections to the server (9 to 15 s).
+SEVENTH_TAB_BOUND = 8.0
+SENTENCE = "el gat dorm"
+
+
+def open_screen_tabs(driver, server, count, sockets=True):
+    """`count` tabs of /pantalla, each with its session shown; without
+    sockets, the tabs' pages are loaded without WebSocket."""
+    handles = []
+    for number in range(count):
+        if number > 0:
+            driver.switch_to.new_window("tab")
+        if not sockets:
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                   {"source": "delete window.WebSocket;"})
+        driver.get(server.url + "pantalla")
+        assert eventually(lambda: (lambda s: s["versio"] > 0 and s["via"])(screen_state(driver))), \
+            screen_state(driver)
+        handles.append(driver.current_window_handle)
+    return handles
+
+
+def seventh_tab(driver, server):
+    """Opens the sentence's address on / in a new tab: the seconds until
+    its analysis is shown, or None past the bound."""
+    start = time.monotonic()
+    driver.switch_to.new_window("tab")
+    driver.get(server.url + "?frase=" + urllib.parse.quote(SENTENCE))
+    done = eventually(lambda: driver.execute_script(
+        "const d = document.getElementById('resultat-dades');"
+        "return d && d.dataset.frase === arguments[0] &&"
+        " !document.getElementById('resultat').getAttribute('aria-busy');", SENTENCE),
+        SEVENTH_TAB_BOUND - (time.monotonic() - start))
+    return time.monotonic() - start if done else None
+
+
+def seven_tabs(program, source):
+    server = Server(program, source, ["--sessions", "6"])
+    driver = browser(1280, 900)
+    try:
+        handles = open_screen_tabs(driver, server, 6)
+        took = seventh_tab(driver, server)
+        assert took is not None, "the seventh tab's analysis was not done within %.0f s" % \
+            SEVENTH_TAB_BOUND
+        print("[figures] the seventh tab analysed within %.2f s of its opening" % took)
+        # The six stayed connected, each on its socket and its own session,
+        # and typing in one of them still works.
+        states = []
+        for handle in handles:
+            driver.switch_to.window(handle)
+            states.append(screen_state(driver))
+        assert all(s["via"] == "websocket" and not s["acabada"] for s in states), states
+        assert len({s["sessio"] for s in states}) == 6, states
+        assert health(server)["sessions"] == 6, health(server)
+        driver.switch_to.window(handles[2])
+        assert type_a_key(driver), screen_state(driver)
+    finally:
+        close_browser(driver)
+        server.close()
+
+
+def without_sockets(program, source):
+    """A browser that has no WebSocket: the tab asks by long poll and posts its keys."""
+    server = Server(program, source, ["--sessions", "1"])
+    driver = browser(1280, 900)
+    try:
+        open_screen_tabs(driver, server, 1, sockets=False)
+        assert screen_state(driver)["via"] == "enquesta", screen_state(driver)
+        assert type_a_key(driver), screen_state(driver)
+    finally:
+        close_browser(driver)
+        server.close()
+
+
 def main(program, helper, source):
     need_browser()
     global By, Keys
@@ -353,7 +455,11 @@ def main(program, helper, source):
     short_session(program, helper, source)
     lexicon_kept(program, helper, source)
     uploaded_lexicon(program, helper, source)
+    seven_tabs(program, source)
+    without_sockets(program, source)
 
 
 if __name__ == "__main__":
     main(*sys.argv[1:4])
+    seven_tabs(sys.argv[1], sys.argv[3])
+    without_sockets(sys.argv[1], sys.argv[3])
