@@ -139,6 +139,7 @@ struct http_engine::connection {
   int served = 0;
   std::size_t drained = 0;
   std::size_t drain_limit = drain_bytes;
+  bool large_body = false;   // counted in connection_counts::large_bodies while read
   bool peer_done = false;    // the client has sent all it will (end of stream)
   std::uint32_t events = 0;  // what epoll watches for it now
   std::shared_ptr<http_reply_target> target = std::make_shared<http_reply_target>();
@@ -662,12 +663,20 @@ void http_engine::close_one_if_over(const std::string& client, clock_type::time_
   close_oldest_waiting(client, before);
 }
 
+void http_engine::release_large_body(connection& c) {
+  if (!c.large_body) return;
+  c.large_body = false;
+  std::lock_guard lock(counts_->mutex);
+  --counts_->large_bodies;
+}
+
 void http_engine::close_connection(std::uint64_t id) {
   const auto found = by_id_.find(id);
   if (found == by_id_.end()) return;
   connection* c = found->second;
   by_id_.erase(found);
   live_.fetch_sub(1, std::memory_order_relaxed);
+  release_large_body(*c);
   {
     std::lock_guard lock(counts_->mutex);
     --counts_->total;
@@ -824,6 +833,13 @@ void http_engine::advance(connection& c) {
                             !c.request.keep_alive || c.request.content_length > 0);
       }
     }
+    if (c.request.content_length > default_max_body) {
+      std::lock_guard lock(counts_->mutex);
+      if (counts_->large_bodies >= limits_.max_large_bodies)
+        return refuse(c, 503, "massa cossos grans alhora: torna-ho a provar d'aquí a poc");
+      ++counts_->large_bodies;
+      c.large_body = true;
+    }
     c.now = phase::body;
     c.deadline = now + limits_.body_time;
     if (c.request.expects_continue && c.request.content_length > c.in.size())
@@ -835,6 +851,7 @@ void http_engine::advance(connection& c) {
     const auto length = static_cast<std::size_t>(c.request.content_length);
     c.request.body = c.in.substr(0, length);
     c.in.erase(0, length);
+    release_large_body(c);
     c.now = phase::busy;
     c.serial = next_serial.fetch_add(1);
     {

@@ -48,6 +48,10 @@ struct http_limits {
   int max_connections = 1024;                    // in all (fewer when the descriptors are fewer)
   int max_per_client = 256;                      // from one address
   int max_requests_per_connection = 100;
+  // Bodies of more than default_max_body bytes (the routes that take more)
+  // read at once, in all the engines that share a listener: each is held
+  // whole in memory, so more are answered 503 before they are read.
+  int max_large_bodies = 16;
   int workers = 16;
   std::size_t max_queued = 1024;  // jobs waiting for a worker; more are refused
   // How long a stop lets the answers under way finish.
@@ -222,6 +226,8 @@ class http_engine {
   void refuse(connection& c, int status, const std::string& message);
   bool end_written(connection& c);
   void close_connection(std::uint64_t id);
+  // A large body read whole, or given up: another may be read.
+  void release_large_body(connection& c);
   void update_interest(connection& c);
   bool make_room_for(const std::string& client);
   bool close_oldest_waiting(const std::string& client, clock_type::time_point before);
@@ -253,6 +259,7 @@ class http_engine {
     std::mutex mutex;
     std::map<std::string, int> per_client;
     int total = 0;
+    int large_bodies = 0;               // being read (http_limits::max_large_bodies)
     std::vector<http_engine*> engines;  // those that share the counts
   };
   std::shared_ptr<connection_counts> counts_ = std::make_shared<connection_counts>();

@@ -311,6 +311,54 @@ TEST(ServeHttp, ACompressedBodyIsRefusedWithoutBeingInflated) {
   EXPECT_EQ(plain.status, 200) << plain.body;
 }
 
+// The route that takes large bodies (a page's lexicon file, up to 1 MB)
+// holds each whole in memory: sixteen are read at once, in all the event
+// threads, and one more is refused before its body; a body given up frees
+// its place.
+TEST(ServeHttp, LargeBodiesReadAtOnceAreBounded) {
+  server_process s;
+  constexpr std::size_t length = 500'000;
+  const std::string head =
+      "POST /api/pantalla/lexic HTTP/1.1\r\nHost: " + s.host() +
+      "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(length) +
+      "\r\n\r\nsust(\"gat\")\n";
+  std::vector<std::unique_ptr<raw_client>> clients;
+  for (int n = 0; n < 17; ++n) {
+    clients.push_back(std::make_unique<raw_client>(s.port()));
+    ASSERT_TRUE(clients.back()->connected());
+    ASSERT_TRUE(clients.back()->send_all(head));
+  }
+  // Whichever came last to be counted is the one refused.
+  const auto answered_ones = [&] {
+    std::vector<int> ones;
+    for (std::size_t n = 0; n < clients.size(); ++n)
+      if (!clients[n]->answers(1, milliseconds(10)).empty()) ones.push_back(static_cast<int>(n));
+    return ones;
+  };
+  std::vector<int> refused;
+  EXPECT_TRUE(eventually([&] { return !(refused = answered_ones()).empty(); }));
+  refused = answered_ones();
+  for (const int n : refused) {
+    const raw_answer a = clients[static_cast<std::size_t>(n)]->answers(1)[0];
+    EXPECT_EQ(a.status, 503) << a.body;
+    EXPECT_NE(error_of(a).find("massa cossos grans alhora"), std::string::npos) << a.body;
+  }
+  ASSERT_EQ(refused.size(), 1u);
+  // One of those being read is given up: a new one is read whole.
+  clients[refused[0] == 0 ? 1 : 0].reset();
+  std::string line;
+  for (int w = 0; line.size() + 16 <= length; ++w) line += "sust(\"w" + std::to_string(w) + "\")\n";
+  line.resize(length, '\n');
+  const bool answered = eventually([&] {
+    raw_client next(s.port());
+    if (!next.send_all(head.substr(0, head.find("\r\n\r\n") + 4)) || !next.send_all(line))
+      return false;
+    const std::vector<raw_answer> a = next.answers(1, seconds(10));
+    return !a.empty() && a[0].status != 503;
+  });
+  EXPECT_TRUE(answered);
+}
+
 TEST(ServeHttp, TenMillionHeadersGetA431AndTheConnectionEndsEarly) {
   server_process s;
   const memory before = memory_of(s.program().pid());
