@@ -8,6 +8,10 @@
 #include <limits>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zv {
 namespace {
 
@@ -214,6 +218,59 @@ fact_line parse_fact_line(std::string_view line, std::string& scratch) {
   // What follows is ignored; a save writes the fact alone, so the caller
   // is told when that is more than blanks.
   for (++p; p < n && !result.text_after; ++p) result.text_after = line[p] != ' ' && line[p] != '\t';
+  return result;
+}
+
+plain_fact_line parse_plain_fact_line(const char* p, const char* end) {
+  plain_fact_line result;
+  const auto left = static_cast<std::size_t>(end - p);
+  // The start is read eight bytes at a time: nine at least.
+  const std::size_t start = good_start({p, left < 16 ? left : 16}, result.cls);
+  if (start == 0) return result;
+  const char* q = p + start;
+  unsigned high = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time for the first double quote, backslash, carriage
+  // return or line feed; what the word holds above 0x7F is noted on the way.
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (;; q += 16) {
+    if (end - q < 16) return result;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(x));
+    if (hits != 0) {
+      const int at = std::countr_zero(hits);
+      high |= highs & ((1u << at) - 1);
+      q += at;
+      break;
+    }
+    high |= highs;
+  }
+#else
+  for (;; ++q) {
+    if (q == end) return result;
+    const char ch = *q;
+    if (ch == '"' || ch == '\\' || ch == '\r' || ch == '\n') break;
+    high |= static_cast<unsigned char>(ch) & 0x80u;
+  }
+#endif
+  // The double quote, ")" and the line end.
+  if (end - q < 4 || q[0] != '"' || q[1] != ')') return result;
+  const char* next;
+  if (q[2] == '\n')
+    next = q + 3;
+  else if (q[2] == '\r' && q[3] == '\n')
+    next = q + 4;
+  else
+    return result;
+  result.next = next;
+  result.word = {p + start, static_cast<std::size_t>(q - (p + start))};
+  result.length = static_cast<std::size_t>(q + 2 - p);
+  result.high_bytes = high != 0;
   return result;
 }
 

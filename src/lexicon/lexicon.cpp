@@ -289,6 +289,7 @@ class table {
     pending_entry* sorted = nullptr;
     std::size_t first = 0, pending = 0;
     std::size_t per_region = 0, regions = 0, runs = 0;
+    bool fresh = false;  // the index held no word before
     std::vector<std::vector<pending_entry>> aside;
     std::vector<std::size_t> new_words;
   };
@@ -309,6 +310,7 @@ class table {
       return 0;
     }
     make_room(pending, std::move(room));
+    job.fresh = distinct_ == 0;
     job.first = indexed_;
     job.pending = pending;
     job.per_region = std::min(region_slots, slots_.size());
@@ -358,9 +360,16 @@ class table {
       sorted[next[region_of(hashes[k])]++] = {static_cast<uint32_t>(job.first + k), hashes[k]};
   }
 
-  // Indexes the entries of one run of whole regions, region by region, each
-  // small enough for the first-level cache and fetched while the one before
-  // it is filled.
+  // Indexes the entries of one run of whole regions, region by region. A
+  // region's entries are first put in the order of their slots of first
+  // choice (stable: equal words keep their order), in the cache. Into an
+  // index that held nothing, each entry then goes to its slot of first
+  // choice or, when that is taken, right after the last entry placed:
+  // every slot in between is taken, so a probe would end there too, and
+  // the index is filled in one pass from low slots to high ones. An equal
+  // word, which has the same slot of first choice, can only stand among
+  // the entries placed since the first of that slot. Into an index that
+  // holds words already, each entry probes as insert does.
   //
   // Runs are filled side by side, each with the entries whose slot of first
   // choice lies in it. A probe that would run past its run is put aside,
@@ -371,20 +380,54 @@ class table {
   void fill_run(bulk_job& job, std::size_t run) const {
     const std::size_t per_region = job.per_region, starts_at = job.regions * run / job.runs,
                       ends_at = job.regions * (run + 1) / job.runs;
-    const std::size_t limit = ends_at * per_region;
+    const std::size_t limit = ends_at * per_region, n = slots_.size();
     const pending_entry* const sorted = job.sorted;
     const auto& starts = job.space.starts;
-    constexpr std::size_t line = 64 / sizeof(slot);
-    std::size_t added = 0;
-    std::vector<pending_entry> off;
+    std::size_t added = 0, most = 0;
+    for (std::size_t r = starts_at; r < ends_at; ++r)
+      most = std::max(most, starts[r + 1] - starts[r]);
+    std::vector<pending_entry> off, in_order(most);
+    std::vector<uint32_t> at(per_region + 1);
+    // Fresh: where the next entry goes at the earliest, and the first slot
+    // of the entries that share the current slot of first choice.
+    std::size_t next = starts_at * per_region, group = 0, group_home = SIZE_MAX;
     for (std::size_t r = starts_at; r < ends_at; ++r) {
-      if (r + 1 < ends_at)
-        for (std::size_t i = (r + 1) * per_region; i < (r + 2) * per_region; i += line)
-          __builtin_prefetch(&slots_[i], 1);
-      for (std::size_t k = starts[r]; k < starts[r + 1]; ++k) {
-        const placed p = insert_before(sorted[k].entry, sorted[k].hash, limit);
-        if (p == placed::new_word) ++added;
-        if (p == placed::ran_off) off.push_back(sorted[k]);
+      const std::size_t from = starts[r], count = starts[r + 1] - from, base = r * per_region;
+      std::fill(at.begin(), at.end(), 0);
+      for (std::size_t k = 0; k < count; ++k) ++at[home(sorted[from + k].hash, n) - base + 1];
+      for (std::size_t i = 1; i < per_region; ++i) at[i] += at[i - 1];
+      for (std::size_t k = 0; k < count; ++k)
+        in_order[at[home(sorted[from + k].hash, n) - base]++] = sorted[from + k];
+      for (std::size_t k = 0; k < count; ++k) {
+        const pending_entry& p = in_order[k];
+        if (!job.fresh) {
+          const placed how = insert_before(p.entry, p.hash, limit);
+          if (how == placed::new_word) ++added;
+          if (how == placed::ran_off) off.push_back(p);
+          continue;
+        }
+        const std::size_t h = home(p.hash, n);
+        if (h != group_home) {
+          group_home = h;
+          group = std::max(h, next);
+        }
+        bool counted = false;
+        for (std::size_t i = group; i < next && !counted; ++i) {
+          slot& s = slots_[i];
+          if (s.hash == p.hash && word(s.entry) == word(p.entry)) {
+            ++s.count;
+            counted = true;
+          }
+        }
+        if (counted) continue;
+        const std::size_t i = std::max(h, next);
+        if (i >= limit) {
+          off.push_back(p);
+          continue;
+        }
+        slots_[i] = {p.entry, 1, p.hash};
+        next = i + 1;
+        ++added;
       }
     }
     job.new_words[run] = added;

@@ -1,9 +1,5 @@
 #include "lexicon/lexicon_file.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -59,13 +55,10 @@ class fact_loader {
   fact_loader(Sink& sink, bool utf8, bool at_file_start = true)
       : sink_(sink), utf8_(utf8), at_file_start_(at_file_start) {}
 
-  // `raw` is one line without its line feed, carriage returns still in it;
-  // with `only_at_end`, the caller knows that a carriage return can stand
-  // only as its last character. Gives 0, or the error number after
-  // recording where the line stands.
-  int take(std::string_view raw, bool only_at_end = false) {
-    std::string_view line =
-        only_at_end ? without_last_carriage_return(raw) : without_carriage_returns(raw);
+  // `raw` is one line without its line feed, carriage returns still in it.
+  // Gives 0, or the error number after recording where the line stands.
+  int take(std::string_view raw) {
+    std::string_view line = without_carriage_returns(raw);
     if (utf8_) {
       // Editors that write UTF-8 may open the file with a byte-order mark;
       // it is no character of the text.
@@ -76,6 +69,32 @@ class fact_loader {
     }
     at_file_start_ = false;
     return take_converted(line);
+  }
+
+  // The line at `p` when it is a plain good line (parse_plain_fact_line),
+  // taken whole: gives the byte after its line feed, or nullptr when it is
+  // anything else, for take. The common case of a load, in one pass over
+  // the line's bytes.
+  const char* take_plain(const char* p, const char* end) {
+    // A UTF-8 file may open with a byte-order mark, which take drops.
+    if (utf8_ && at_file_start_) return nullptr;
+    const plain_fact_line fact = parse_plain_fact_line(p, end);
+    if (!fact.next) return nullptr;
+    at_file_start_ = false;
+    std::string_view word = fact.word;
+    if (utf8_ && fact.high_bytes) {
+      if (decoded_.size() < word.size())
+        decoded_.resize(std::max(2 * decoded_.size(), word.size()));
+      const std::size_t length = utf8_to_cp437(word, decoded_.data());
+      // The line's other characters are ASCII: it has as many more bytes
+      // than characters as its word.
+      position_ += fact.length - (word.size() - length) + 1;
+      word = {decoded_.data(), length};
+    } else {
+      position_ += fact.length + 1;
+    }
+    sink_.add_fact(fact.cls, word);
+    return fact.next;
   }
 
   // A line of UTF-8 with characters beyond ASCII, in a file that is valid
@@ -150,10 +169,6 @@ class fact_loader {
   load_error_position& where() { return where_; }
 
  private:
-  static std::string_view without_last_carriage_return(std::string_view raw) {
-    return !raw.empty() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw;
-  }
-
   std::string_view without_carriage_returns(std::string_view raw) {
     const void* cr = std::memchr(raw.data(), '\r', raw.size());
     if (!cr) return raw;
@@ -208,39 +223,6 @@ void write_facts(const lexicon& lex, file_writer& out) {
 // Small enough that a piece just read is still in the core's cache when
 // it is parsed.
 constexpr std::size_t chunk_size = std::size_t{1} << 18;
-
-// True when every carriage return of the piece comes right before a line
-// feed, as in a file with CR LF line ends: its lines then need no search
-// for carriage returns inside them. Many characters at a time, each
-// against the one after it.
-bool carriage_returns_only_before_line_feeds(const char* p, std::size_t n) {
-  if (n == 0) return true;
-  constexpr uint64_t ones = 0x0101010101010101ull, lows = 0x7F7F7F7F7F7F7F7Full;
-  // The high bit of each byte of v that is zero, and of no other (no
-  // borrow runs from one byte to the next).
-  const auto zero_bytes = [](uint64_t v) { return ~(((v & lows) + lows) | v | lows); };
-  std::size_t i = 0;
-  uint64_t stray = 0;
-#if defined(__SSE2__)
-  // Sixteen at a time in vector registers, which every x86-64 processor has.
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; i + 17 <= n; i += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    stray |= static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr))));
-  }
-#endif
-  for (; i + 9 <= n; i += 8) {
-    uint64_t here, next;
-    std::memcpy(&here, p + i, 8);
-    std::memcpy(&next, p + i + 1, 8);
-    stray |= zero_bytes(here ^ (ones * '\r')) & ~zero_bytes(next ^ (ones * '\n'));
-  }
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  for (; i + 1 < n; ++i) stray |= static_cast<uint64_t>((u[i] == '\r') & (u[i + 1] != '\n'));
-  return stray == 0 && u[n - 1] != '\r';
-}
 
 // Whether the file is to be read as UTF-8, decided as decode_text_file
 // decides for the whole text, without holding the file in memory.
@@ -325,12 +307,16 @@ bool load_line_by_line(lexicon& lex, file_reader& reader, const std::string& pat
     if (n == 0) break;
     const char* p = chunk.get();
     const char* const end = p + n;
-    const bool regular = carriage_returns_only_before_line_feeds(p, n);
-    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+    for (;;) {
+      if (carry.empty()) {
+        while (const char* next = loader.take_plain(p, end)) p = next;
+      }
+      const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      if (!found) break;
       const auto* lf = static_cast<const char*>(found);
       int error;
       if (carry.empty()) {
-        error = loader.take({p, static_cast<std::size_t>(lf - p)}, regular);
+        error = loader.take({p, static_cast<std::size_t>(lf - p)});
       } else {
         carry.append(p, lf);
         error = loader.take(carry);
@@ -418,16 +404,19 @@ void parse_piece(piece& part, char* text, bool utf8, bool first,
   std::string_view rest(text + part.begin, part.end - part.begin);
   part.words.start = part.words.out = text + part.begin;
   fact_loader<piece_words> loader(part.words, utf8, first);
-  const bool regular = carriage_returns_only_before_line_feeds(rest.data(), rest.size());
   int error = 0;
   for (;;) {
+    const char* const end = rest.data() + rest.size();
+    const char* p = rest.data();
+    while (const char* next = loader.take_plain(p, end)) p = next;
+    rest = {p, static_cast<std::size_t>(end - p)};
     const void* found = std::memchr(rest.data(), '\n', rest.size());
     if (!found) {
       error = loader.take_last(rest);
       break;
     }
     const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - rest.data());
-    error = loader.take(rest.substr(0, length), regular);
+    error = loader.take(rest.substr(0, length));
     if (error != 0) break;
     rest.remove_prefix(length + 1);
   }
