@@ -121,9 +121,9 @@ std::size_t utf8_word_to_cp437(std::string_view word, char* out) {
 // bytes and 32 more. Each block is copied whole, then each letter of two
 // bytes written in its place and the rest of the block copied again one
 // place further back. A letter cut by the block's end starts the next.
-std::size_t utf8_word_to_cp437_in_blocks(std::string_view word, std::size_t readable, char* out) {
+std::size_t utf8_word_to_cp437_in_blocks(std::string_view word, std::size_t readable, char* out,
+                                         const std::array<uint8_t, 0x800>& letters) {
 #if defined(__SSE2__)
-  const auto& letters = two_byte_letters();
   const auto* in = reinterpret_cast<const unsigned char*>(word.data());
   const std::size_t n = word.size();
   if (readable < n + 32) return utf8_word_to_cp437(word, out);
@@ -159,6 +159,7 @@ std::size_t utf8_word_to_cp437_in_blocks(std::string_view word, std::size_t read
   return o;
 #else
   (void)readable;
+  (void)letters;
   return utf8_word_to_cp437(word, out);
 #endif
 }
@@ -204,7 +205,7 @@ class fact_loader {
       if (decoded_.size() < word.size() + 32)
         decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
       const std::size_t length = utf8_word_to_cp437_in_blocks(
-          word, static_cast<std::size_t>(end - word.data()), decoded_.data());
+          word, static_cast<std::size_t>(end - word.data()), decoded_.data(), letters_);
       // The line's other characters are ASCII: it has as many more bytes
       // than characters as its word.
       position_ += fact.length - (word.size() - length) + 1;
@@ -286,6 +287,9 @@ class fact_loader {
   bool text_ignored() const { return text_ignored_; }
   // Where the bad line stands, after take gave an error.
   load_error_position& where() { return where_; }
+  // The error a reader noted for the caller.
+  void set_error(int error) { error_ = error; }
+  int error() const { return error_; }
 
  private:
   std::string_view without_carriage_returns(std::string_view raw) {
@@ -303,7 +307,9 @@ class fact_loader {
   Sink& sink_;
   bool utf8_;
   bool at_file_start_;
+  const std::array<uint8_t, 0x800>& letters_ = two_byte_letters();
   uint64_t position_ = 0;
+  int error_ = 0;
   bool text_ignored_ = false;
   load_error_position where_;
   std::string plain_, decoded_, word_;
@@ -395,36 +401,27 @@ void load_facts_from_text(lexicon& lex, std::string_view text) {
 
 namespace {
 
-// The file read twice in pieces, once to tell its encoding and once to
-// load it, so that a file never has to be in memory whole beside the
-// lexicon it fills.
-bool load_line_by_line(lexicon& lex, file_reader& reader, const std::string& path) {
-  const std::unique_ptr<char[]> chunk(new char[chunk_size]);
-  const bool utf8 = file_is_utf8(reader, chunk.get());
-  reader.rewind();
+// How one reading of the file line by line ended.
+enum class lines_read { whole, bad_line, not_utf8 };
 
-  // Whatever the share of each class, its words fit in the file's size,
-  // and there is at most a word per eight bytes (rel(""), a line end).
-  // That room is address space, which a memory limit (ulimit -v) counts
-  // whether it is used or not: where it cannot be had, the tables grow as
-  // the words come instead.
-  const std::size_t size = reader.file_size();
-  try {
-    for (const word_class c : all_word_classes) lex.reserve(c, size / 8 + 1, size);
-  } catch (const std::bad_alloc&) {
-    lex.shrink_to_fit();
-  }
-
-  fact_loader<lexicon> loader(lex, utf8);
+// Reads the file from where the reader stands, in pieces, into `loader`.
+// With `check`, the reading is as UTF-8 before the file is known to be
+// UTF-8: each piece is fed to the check first, the reading gives up as
+// soon as the file cannot be UTF-8, and a bad line stops the words but not
+// the check, which reads on to the end.
+lines_read read_lines(fact_loader<lexicon>& loader, file_reader& reader, char* chunk,
+                      utf8_check* check) {
   std::string carry;  // the start of a line that runs past the end of a piece
-  const auto stop = [&](int error) {
-    reader.close();
-    raise_load_error(error, std::move(loader.where()), path);
-  };
+  bool stopped = false;
   for (;;) {
-    const std::size_t n = reader.read(chunk.get(), chunk_size);
+    const std::size_t n = reader.read(chunk, chunk_size);
     if (n == 0) break;
-    const char* p = chunk.get();
+    if (check) {
+      check->feed({chunk, n});
+      if (!check->still_valid()) return lines_read::not_utf8;
+    }
+    if (stopped) continue;
+    const char* p = chunk;
     const char* const end = p + n;
     for (;;) {
       if (carry.empty()) {
@@ -441,15 +438,81 @@ bool load_line_by_line(lexicon& lex, file_reader& reader, const std::string& pat
         error = loader.take(carry);
         carry.clear();
       }
-      if (error != 0) stop(error);
+      if (error != 0) {
+        loader.set_error(error);
+        stopped = true;
+        break;
+      }
       p = lf + 1;
     }
-    carry.append(p, end);
+    if (!stopped) carry.append(p, end);
+    if (stopped && !check) return lines_read::bad_line;
   }
-  if (const int error = loader.take_last(carry)) stop(error);
+  if (stopped) return lines_read::bad_line;
+  if (const int error = loader.take_last(carry)) {
+    loader.set_error(error);
+    return lines_read::bad_line;
+  }
+  return lines_read::whole;
+}
+
+// The file read once, in pieces, so that it never has to be in memory
+// whole beside the lexicon it fills. Whether it is UTF-8 is known only at
+// its end, so it is read as UTF-8 while it can be: a file that turns out
+// not to be gives its words back and is read again as code page 437,
+// unless it held no byte above 0x7F, which reads the same either way.
+bool load_line_by_line(lexicon& lex, file_reader& reader, const std::string& path) {
+  const std::unique_ptr<char[]> chunk(new char[chunk_size]);
+  std::array<std::size_t, word_class_count> sizes{};  // the tables' before the load
+  for (const word_class cls : all_word_classes)
+    sizes[static_cast<std::size_t>(cls)] = lex.size(cls);
+  const auto give_back = [&] {
+    for (const word_class cls : all_word_classes)
+      lex.truncate(cls, sizes[static_cast<std::size_t>(cls)]);
+  };
+
+  // Whatever the share of each class, its words fit in the file's size,
+  // and there is at most a word per eight bytes (rel(""), a line end).
+  // That room is address space, which a memory limit (ulimit -v) counts
+  // whether it is used or not: where it cannot be had, the tables grow as
+  // the words come instead.
+  const std::size_t size = reader.file_size();
+  try {
+    for (const word_class c : all_word_classes) lex.reserve(c, size / 8 + 1, size);
+  } catch (const std::bad_alloc&) {
+    lex.shrink_to_fit();
+  }
+
+  std::optional<fact_loader<lexicon>> loader;
+  lines_read ended;
+  try {
+    utf8_check check;
+    loader.emplace(lex, true);
+    ended = read_lines(*loader, reader, chunk.get(), &check);
+    const bool plain_ascii = check.still_valid() && check.complete() && !check.multi_byte();
+    if (!check.looks_like_utf8() && !plain_ascii) ended = lines_read::not_utf8;
+  } catch (const std::bad_alloc&) {
+    // Out of memory before the encoding was known: the words read so far
+    // may be the wrong ones. The encoding is told first, then the file is
+    // read again; running out again leaves the right words.
+    give_back();
+    reader.rewind();
+    const bool utf8 = file_is_utf8(reader, chunk.get());
+    reader.rewind();
+    loader.emplace(lex, utf8);
+    ended = read_lines(*loader, reader, chunk.get(), nullptr);
+  }
+  if (ended == lines_read::not_utf8) {
+    give_back();
+    reader.rewind();
+    loader.emplace(lex, false);
+    ended = read_lines(*loader, reader, chunk.get(), nullptr);
+  }
   reader.close();
+  if (ended == lines_read::bad_line)
+    raise_load_error(loader->error(), std::move(loader->where()), path);
   lex.build_index();
-  return !loader.text_ignored();
+  return !loader->text_ignored();
 }
 
 // The words of one piece, in file order, written over the piece's own text

@@ -371,6 +371,39 @@ TEST(ParallelLoad, RandomFilesLoadAsThePlainReading) {
   }
 }
 
+// The line-by-line reader reads a file as UTF-8 until it knows better,
+// and a file can turn out not to be UTF-8 far past what it has read: an
+// invalid byte, or a character cut short at the end, well after the
+// first piece read, with a bad line before it or after it. It reads as
+// code page 437 then, and a file that stays UTF-8 keeps its first bad line.
+TEST(ParallelLoad, FileThatTurnsOutNotToBeUtf8LoadsAsCodePage437) {
+  std::string start;
+  for (int i = 0; start.size() < (std::size_t{600} << 10); ++i)
+    start += std::string(i % 3 ? "adj" : "sust") + "(\"àvia" + std::to_string(i) + "\")\r\n";
+  const std::string bad = "verb( \"té\")\r\n";
+  struct late_case {
+    const char* what;
+    std::string bytes;
+    int error;
+  };
+  const std::vector<late_case> cases = {
+      {"InvalidByteLate", start + "adv(\"\xFF\")\r\nsust(\"é\")\r\n", 0},
+      {"CutShortAtTheEnd", start + "adv(\"\xC3", 1109},
+      {"BadLineThenInvalidByte", bad + start + "adv(\"\xFF\")\r\n", 1103},
+      {"InvalidByteThenBadLine", start + "adv(\"\xFF\")\r\n" + bad, 1103},
+      {"BadLineInValidUtf8", start + bad + start, 1103},
+  };
+  temp_folder folder;
+  for (const late_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.write("analisis.len", c.bytes);
+    const outcome expected = plain_reading(c.bytes);
+    EXPECT_EQ(expected.error, c.error);
+    EXPECT_EQ(load_line_by_line("analisis.len"), expected);
+    EXPECT_EQ(load_with("analisis.len", {.threads = 3, .piece_size = 4096}), expected);
+  }
+}
+
 // A file of more than the threshold takes the pieces with the default
 // plan; it still loads as line by line.
 TEST(ParallelLoad, LargeFileWithTheDefaultPlan) {
