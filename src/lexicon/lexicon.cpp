@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -131,9 +132,12 @@ class byte_arena {
 
 // One table. A million words have to fit in a few times the size of their
 // file, so a word costs its bytes in one arena plus its 32-bit end offset,
-// and the index is an open-addressing table of 12-byte slots: the first
-// entry of a distinct word, how many entries equal it, and its hash. A probe
-// compares the stored hash before it touches the arena.
+// and the index is an open-addressing table of 8-byte slots: the first
+// entry of a distinct word, and the low 24 bits of its hash with how many
+// entries equal it (a count of 255 or more is kept aside, for the few words
+// repeated that often). The high bits of the hash pick the slot, so the
+// low ones stored tell apart most of the words that share a slot, and a
+// probe compares them before it touches the arena.
 //
 // New entries reach the index only when it is next searched (or when
 // build_index asks): a load appends a million words first and then indexes
@@ -151,7 +155,8 @@ class table {
   int count(std::string_view w) const {
     catch_up();
     if (slots_.empty()) return 0;
-    return static_cast<int>(find(w, hash_word(w))->count);
+    const slot& s = *find(w, hash_word(w));
+    return static_cast<int>(s.low() < many ? s.low() : many_.at(s.entry));
   }
 
   void add(std::string_view w) {
@@ -229,6 +234,7 @@ class table {
   // next searched, and its memory goes back now.
   void drop_index() const noexcept {
     slots_ = big_vector<slot>();
+    many_.clear();
     distinct_ = 0;
     indexed_ = 0;
   }
@@ -292,6 +298,8 @@ class table {
     bool fresh = false;  // the index held no word before
     std::vector<std::vector<pending_entry>> aside;
     std::vector<std::size_t> new_words;
+    // Each run's counts of 255 and more (see bump).
+    std::vector<std::unordered_map<uint32_t, uint32_t>> many;
   };
   static constexpr std::size_t hash_share = std::size_t{1} << 15;
 
@@ -319,6 +327,7 @@ class table {
     job.runs = threads > 1 ? std::min<std::size_t>(job.regions, 4 * threads) : 1;
     job.aside.assign(job.runs, {});
     job.new_words.assign(job.runs, 0);
+    job.many.assign(job.runs, {});
     if (lent) {
       job.sorted = reinterpret_cast<pending_entry*>(lent);
       job.hashes = reinterpret_cast<uint32_t*>(lent + pending * sizeof(pending_entry));
@@ -401,7 +410,7 @@ class table {
       for (std::size_t k = 0; k < count; ++k) {
         const pending_entry& p = in_order[k];
         if (!job.fresh) {
-          const placed how = insert_before(p.entry, p.hash, limit);
+          const placed how = insert_before(p.entry, p.hash, limit, job.many[run]);
           if (how == placed::new_word) ++added;
           if (how == placed::ran_off) off.push_back(p);
           continue;
@@ -414,8 +423,8 @@ class table {
         bool counted = false;
         for (std::size_t i = group; i < next && !counted; ++i) {
           slot& s = slots_[i];
-          if (s.hash == p.hash && word(s.entry) == word(p.entry)) {
-            ++s.count;
+          if (s.hash_is(p.hash) && word(s.entry) == word(p.entry)) {
+            bump(s, job.many[run]);
             counted = true;
           }
         }
@@ -425,7 +434,7 @@ class table {
           off.push_back(p);
           continue;
         }
-        slots_[i] = {p.entry, 1, p.hash};
+        slots_[i] = {p.entry, first_mark(p.hash)};
         next = i + 1;
         ++added;
       }
@@ -435,6 +444,8 @@ class table {
   }
 
   void end_catch_up(bulk_job& job) const {
+    for (const auto& counts : job.many)
+      for (const auto& [entry, count] : counts) many_[entry] = count;
     for (std::size_t run = 0; run < job.runs; ++run) {
       distinct_ += job.new_words[run];
       for (const pending_entry& p : job.aside[run]) insert(p.entry, p.hash);
@@ -455,11 +466,19 @@ class table {
  private:
   struct slot {
     uint32_t entry;  // the word's first entry
-    uint32_t count;  // entries equal to it; 0 marks an empty slot
-    uint32_t hash;   // 32 bits of its hash; the low ones pick the slot
+    // The low 24 bits of the word's hash, above how many entries equal it
+    // in the low 8 bits (`many` for 255 or more); 0 marks an empty slot.
+    uint32_t mark;
+
+    // Whether the word's hash may be `h`.
+    bool hash_is(uint32_t h) const { return (mark & ~uint32_t{0xFF}) == h << 8; }
+    uint32_t low() const { return mark & 0xFF; }
+    bool empty() const { return low() == 0; }
   };
+  static uint32_t first_mark(uint32_t h) { return h << 8 | 1; }
+  static constexpr uint32_t many = 0xFF;
   static constexpr std::size_t bulk_threshold = 4096;
-  static constexpr std::size_t region_slots = 1024;  // 12 KB
+  static constexpr std::size_t region_slots = 1024;  // 8 KB
 
   // Room for the case that every pending word is new, so that nothing is
   // rebuilt half way: at most two slots in three taken, which keeps the
@@ -499,9 +518,31 @@ class table {
   }
 
   void insert_few(std::size_t pending) const {
-    make_room(pending);
-    for (std::size_t e = indexed_; e < ends_.size(); ++e) insert(e, hash_word(word(e)));
+    try {
+      make_room(pending);
+      for (std::size_t e = indexed_; e < ends_.size(); ++e) insert(e, hash_word(word(e)));
+    } catch (...) {
+      drop_index();
+      throw;
+    }
     indexed_ = ends_.size();
+  }
+
+  // One more entry equal to the word of `s`. From 255 on, the count is kept
+  // in `counts`: the table's own (many_), or the one of a run that fills
+  // its slots beside others, which end_catch_up then copies into the
+  // table's. A run reads the table's but never writes it.
+  void bump(slot& s, std::unordered_map<uint32_t, uint32_t>& counts) const {
+    if (s.low() < many - 1) {
+      ++s.mark;
+    } else if (s.low() == many - 1) {
+      counts[s.entry] = many;
+      ++s.mark;
+    } else if (const auto it = counts.find(s.entry); it != counts.end()) {
+      ++it->second;
+    } else {
+      counts[s.entry] = many_.at(s.entry) + 1;
+    }
   }
 
   // The slot holding `w`, or the empty slot where it would go.
@@ -509,7 +550,7 @@ class table {
     const std::size_t n = slots_.size();
     for (std::size_t i = home(h, n);; i = i + 1 == n ? 0 : i + 1) {
       const slot& s = slots_[i];
-      if (s.count == 0 || (s.hash == h && word(s.entry) == w)) return const_cast<slot*>(&s);
+      if (s.empty() || (s.hash_is(h) && word(s.entry) == w)) return const_cast<slot*>(&s);
     }
   }
 
@@ -519,13 +560,13 @@ class table {
     const std::size_t n = slots_.size();
     for (std::size_t i = home(h, n);; i = i + 1 == n ? 0 : i + 1) {
       slot& s = slots_[i];
-      if (s.count == 0) {
-        s = {static_cast<uint32_t>(e), 1, h};
+      if (s.empty()) {
+        s = {static_cast<uint32_t>(e), first_mark(h)};
         ++distinct_;
         return;
       }
-      if (s.hash == h && word(s.entry) == word(e)) {
-        ++s.count;
+      if (s.hash_is(h) && word(s.entry) == word(e)) {
+        bump(s, many_);
         return;
       }
     }
@@ -534,33 +575,34 @@ class table {
   // insert, for one of several threads that fill disjoint runs of slots
   // side by side: the probe stays below `limit` (the end of this thread's
   // run) and reports running off instead of reading a slot past it.
-  placed insert_before(std::size_t e, uint32_t h, std::size_t limit) const {
+  placed insert_before(std::size_t e, uint32_t h, std::size_t limit,
+                       std::unordered_map<uint32_t, uint32_t>& counts) const {
     for (std::size_t i = home(h, slots_.size()); i < limit; ++i) {
       slot& s = slots_[i];
-      if (s.count == 0) {
-        s = {static_cast<uint32_t>(e), 1, h};
+      if (s.empty()) {
+        s = {static_cast<uint32_t>(e), first_mark(h)};
         return placed::new_word;
       }
-      if (s.hash == h && word(s.entry) == word(e)) {
-        ++s.count;
+      if (s.hash_is(h) && word(s.entry) == word(e)) {
+        bump(s, counts);
         return placed::counted;
       }
     }
     return placed::ran_off;
   }
 
-  // Rebuilds the index with `capacity` slots from the
-  // slots alone: the slot number comes from the stored hash, so no word is
-  // read again.
+  // Rebuilds the index with `capacity` slots: each word's slot comes from
+  // its hash, which the slots keep too little of. A load builds its index
+  // on an empty one; only a table that grows between lookups pays this.
   void rebuild_index(std::size_t capacity, big_block room = {}) const {
     // Every slot empty.
     big_vector<slot> slots = room.capacity() >= capacity * sizeof(slot)
                                  ? big_vector<slot>::in(std::move(room), capacity)
                                  : big_vector<slot>::zeros(capacity);
     for (const slot& old : std::span<const slot>(slots_.data(), slots_.size())) {
-      if (old.count == 0) continue;
-      std::size_t i = home(old.hash, capacity);
-      while (slots[i].count != 0) i = i + 1 == capacity ? 0 : i + 1;
+      if (old.empty()) continue;
+      std::size_t i = home(hash_word(word(old.entry)), capacity);
+      while (!slots[i].empty()) i = i + 1 == capacity ? 0 : i + 1;
       slots[i] = old;
     }
     slots_ = std::move(slots);
@@ -570,6 +612,8 @@ class table {
   big_vector<uint32_t> ends_;  // end offset in bytes_ of each entry
   // The index is brought up to date by lookups, hence mutable.
   mutable big_vector<slot> slots_;
+  // The counts of the words with 255 entries or more, by first entry.
+  mutable std::unordered_map<uint32_t, uint32_t> many_;
   mutable std::size_t distinct_ = 0;
   mutable std::size_t indexed_ = 0;  // entries 0 .. indexed_ - 1 are in the index
 };
