@@ -613,6 +613,39 @@ void parse_piece(piece& part, char* text, bool utf8, bool first,
   }
 }
 
+// The whole file into `into`, read in slices side by side: the memory
+// touched for the first time (each page zeroed by the kernel) and the copy
+// from the file's cache then spread over the threads, where one read would
+// do both on one. What a file that changes meanwhile gives is what one
+// read from the start would have given up to the first slice it finds
+// short; a file that grew is read on to its end.
+std::size_t read_whole_file(file_reader& reader, big_block& into, unsigned threads) {
+  const std::size_t size = reader.file_size();
+  into.reserve(size + 1);
+  constexpr std::size_t slice = std::size_t{4} << 20;
+  const std::size_t slices = (size + slice - 1) / slice;
+  std::vector<std::size_t> got(slices, 0);
+  run_in_parallel(threads, slices, [&](std::size_t k) {
+    const std::size_t from = k * slice, to = std::min(size, from + slice);
+    std::size_t at = from;
+    while (at < to) {
+      const std::size_t n = reader.read_at(into.data() + at, to - at, at);
+      if (n == 0) break;
+      at += n;
+    }
+    got[k] = at - from;
+  });
+  for (std::size_t k = 0; k < slices; ++k)
+    if (got[k] < std::min(slice, size - k * slice)) return k * slice + got[k];
+  std::size_t total = size;
+  for (;;) {
+    if (total == into.capacity()) into.reserve(2 * total);
+    const std::size_t n = reader.read_at(into.data() + total, into.capacity() - total, total);
+    if (n == 0) return total;
+    total += n;
+  }
+}
+
 // Gives nothing, the lexicon as it was, when the memory of the pieces (the
 // whole file, their words, the tables' room for them) cannot be had: the
 // caller then reads the file line by line. Else whether no line had text
@@ -632,7 +665,7 @@ std::optional<bool> load_in_pieces(lexicon& lex, file_reader& reader, const std:
   for (const word_class cls : all_word_classes)
     sizes[static_cast<std::size_t>(cls)] = lex.size(cls);
   try {
-    const std::size_t size = reader.read_all(file);
+    const std::size_t size = read_whole_file(reader, file, threads);
     const std::string_view text(file.data(), size);
     // A piece's word ends are 32-bit offsets.
     constexpr std::size_t largest_piece = std::size_t{1} << 30;
