@@ -110,6 +110,14 @@ class byte_arena {
     return out;
   }
 
+  // Room for `n` bytes more, which the caller writes and then takes with
+  // commit.
+  char* room(std::size_t n) {
+    if (n > block_.capacity() - size_) grow(size_ + n);
+    return block_.data() + size_;
+  }
+  void commit(std::size_t n) { size_ += n; }
+
   // Keeps the first `n` bytes.
   void truncate(std::size_t n) { size_ = std::min(size_, n); }
   void shrink_to_fit() noexcept { block_.shrink(size_); }
@@ -172,6 +180,20 @@ class table {
       ends_.resize(ends_.size() - 1);
       throw;
     }
+  }
+
+  char* word_room(std::size_t most) {
+    if (bytes_.size() + most > std::numeric_limits<uint32_t>::max() ||
+        ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      throw std::length_error("lexicon table too large");
+    ends_.reserve_more(1);
+    return bytes_.room(most);
+  }
+
+  // The first `length` bytes of word_room's, which made room for its end.
+  void add_written(std::size_t length) {
+    ends_.push_back(static_cast<uint32_t>(bytes_.size() + length));
+    bytes_.commit(length);
   }
 
   // Words laid out as this table keeps them: `bytes` one after the other,
@@ -652,6 +674,15 @@ std::size_t lexicon::total_size() const {
 void lexicon::add_fact(word_class c, std::string_view word) {
   if (!impl_) impl_ = std::make_unique<impl>();
   impl_->tables[static_cast<int>(c)].add(word);
+}
+
+char* lexicon::word_room(word_class c, std::size_t most) {
+  if (!impl_) impl_ = std::make_unique<impl>();
+  return impl_->tables[static_cast<int>(c)].word_room(most);
+}
+
+void lexicon::add_written(word_class c, std::size_t length) {
+  impl_->tables[static_cast<int>(c)].add_written(length);
 }
 
 void lexicon::append_words(word_class c, std::string_view bytes, std::span<const uint32_t> ends) {

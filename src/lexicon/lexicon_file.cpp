@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "base/big_block.h"
@@ -200,19 +201,27 @@ class fact_loader {
     const plain_fact_line fact = parse_plain_fact_line(p, end);
     if (!fact.next) return nullptr;
     at_file_start_ = false;
-    std::string_view word = fact.word;
+    const std::string_view word = fact.word;
     if (utf8_ && fact.high_bytes) {
-      if (decoded_.size() < word.size() + 32)
-        decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
-      const std::size_t length = utf8_word_to_cp437_in_blocks(
-          word, static_cast<std::size_t>(end - word.data()), decoded_.data(), letters_);
+      const auto readable = static_cast<std::size_t>(end - word.data());
+      std::size_t length;
+      if constexpr (std::is_same_v<Sink, lexicon>) {
+        // Converted where the table keeps it.
+        char* const to = sink_.word_room(fact.cls, word.size() + 32);
+        length = utf8_word_to_cp437_in_blocks(word, readable, to, letters_);
+        sink_.add_written(fact.cls, length);
+      } else {
+        if (decoded_.size() < word.size() + 32)
+          decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
+        length = utf8_word_to_cp437_in_blocks(word, readable, decoded_.data(), letters_);
+        sink_.add_fact(fact.cls, {decoded_.data(), length});
+      }
       // The line's other characters are ASCII: it has as many more bytes
       // than characters as its word.
       position_ += fact.length - (word.size() - length) + 1;
-      word = {decoded_.data(), length};
-    } else {
-      position_ += fact.length + 1;
+      return fact.next;
     }
+    position_ += fact.length + 1;
     sink_.add_fact(fact.cls, word);
     return fact.next;
   }
