@@ -87,34 +87,40 @@ std::size_t find_quote_or_backslash(std::string_view line, std::size_t p) {
   return p;
 }
 
+// A good line's start for each class: its first eight characters (the
+// class name, "(" and a double quote, cut at eight) as a little-endian
+// word, the mask of those it has, and its whole length.
+struct line_start {
+  uint64_t text = 0, mask = 0;
+  std::size_t length = 0;
+};
+
+constexpr std::array<line_start, word_class_count> line_starts = [] {
+  std::array<line_start, word_class_count> all{};
+  for (const word_class k : all_word_classes) {
+    const std::string_view name = class_name(k);
+    line_start& s = all[static_cast<std::size_t>(k)];
+    s.length = name.size() + 2;
+    for (std::size_t i = 0; i < s.length && i < 8; ++i) {
+      const char c = i < name.size() ? name[i] : i == name.size() ? '(' : '"';
+      s.text |= uint64_t{static_cast<unsigned char>(c)} << (8 * i);
+      s.mask |= uint64_t{0xFF} << (8 * i);
+    }
+  }
+  return all;
+}();
+
 // The length of the line's start when it is a class name, "(" and a double
 // quote, as good lines begin, with the class in `c`; else 0. One compare of
 // the first eight characters against the starts that their first letter
 // allows.
-std::size_t good_start(std::string_view line, word_class& c) {
-  struct start {
-    uint64_t text, mask;
-    std::size_t length;
-    word_class cls;
-  };
-  static const std::array<start, word_class_count> starts = [] {
-    std::array<start, word_class_count> all{};
-    for (const word_class k : all_word_classes) {
-      const std::string text = std::string(class_name(k)) + "(\"";
-      const std::size_t length = std::min<std::size_t>(text.size(), 8);
-      start& s = all[static_cast<std::size_t>(k)];
-      std::memcpy(&s.text, text.data(), length);
-      std::memcpy(&s.mask, std::string(length, '\xff').data(), length);
-      s.length = text.size();
-      s.cls = k;
-    }
-    return all;
-  }();
+[[gnu::always_inline]] inline std::size_t good_start(std::string_view line, word_class& c) {
   if (line.size() < 9) return 0;
   uint64_t x;
   std::memcpy(&x, line.data(), 8);
+  if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
   const auto try_class = [&](word_class k) {
-    const start& s = starts[static_cast<std::size_t>(k)];
+    const line_start& s = line_starts[static_cast<std::size_t>(k)];
     // "conjunc(" fills the eight; its double quote is the ninth character.
     if ((x & s.mask) != s.text || (s.length > 8 && line[8] != '"')) return std::size_t{0};
     c = k;
