@@ -148,6 +148,18 @@ std::size_t utf8_word_to_cp437_in_blocks(std::string_view word, std::size_t read
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), x);
     std::size_t shift = 0;
+    // The first three letters without a branch on how many there are (a
+    // word's count of letters beyond ASCII is not to be guessed): a step
+    // without a letter writes past the block's output, where the next block
+    // or the room after the word takes it.
+    for (int step = 0; step < 3; ++step) {
+      const std::size_t k = leads != 0 ? static_cast<std::size_t>(std::countr_zero(leads)) : take;
+      out[o + k - shift] =
+          static_cast<char>(letters[((in[i + k] & 0x1Fu) << 6) | (in[i + k + 1] & 0x3Fu)]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + k + 1 - shift), load(in + i + k + 2));
+      shift += leads != 0;
+      leads &= leads - 1;
+    }
     for (; leads != 0; leads &= leads - 1, ++shift) {
       const auto k = static_cast<std::size_t>(std::countr_zero(leads));
       out[o + k - shift] =
