@@ -95,6 +95,10 @@ class big_vector {
   void reserve_spare(std::size_t n) {
     if (n > block_.capacity() / sizeof(T)) block_.reserve_spare(n * sizeof(T));
   }
+  // Room for `n` more elements, the block growing as push_back grows it.
+  void reserve_more(std::size_t n) {
+    if (n > block_.capacity() / sizeof(T) - size_) grow(size_ + n);
+  }
   void push_back(const T& v) {
     if (size_ == block_.capacity() / sizeof(T)) grow(size_ + 1);
     data()[size_++] = v;

@@ -46,6 +46,14 @@ std::size_t file_reader::read(char* data, std::size_t size) {
   }
 }
 
+std::size_t file_reader::read_at(char* data, std::size_t size, std::size_t offset) {
+  for (;;) {
+    const ssize_t n = ::pread(fd_, data, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) raise_error(error_code::cannot_open_file, path_, std::strerror(errno));
+  }
+}
+
 std::size_t file_reader::read_all(big_block& into) {
   // One byte more than the reported size, so that the read that finds the
   // end needs no more room.

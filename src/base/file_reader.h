@@ -27,6 +27,10 @@ class file_reader {
   // the first, and more if the file turns out longer. Gives the number of
   // bytes read. Error 1002 when a read fails.
   std::size_t read_all(big_block& into);
+  // Reads up to `size` bytes from `offset` on, without moving where read
+  // goes on: several threads may read parts of the file at once. 0 at the
+  // end of the file. Error 1002 when the read fails.
+  std::size_t read_at(char* data, std::size_t size, std::size_t offset);
   // Starts again from the first byte.
   void rewind();
   // The size of the file as the file system reports it now.

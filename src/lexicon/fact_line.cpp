@@ -8,6 +8,10 @@
 #include <limits>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zv {
 namespace {
 
@@ -83,34 +87,40 @@ std::size_t find_quote_or_backslash(std::string_view line, std::size_t p) {
   return p;
 }
 
+// A good line's start for each class: its first eight characters (the
+// class name, "(" and a double quote, cut at eight) as a little-endian
+// word, the mask of those it has, and its whole length.
+struct line_start {
+  uint64_t text = 0, mask = 0;
+  std::size_t length = 0;
+};
+
+constexpr std::array<line_start, word_class_count> line_starts = [] {
+  std::array<line_start, word_class_count> all{};
+  for (const word_class k : all_word_classes) {
+    const std::string_view name = class_name(k);
+    line_start& s = all[static_cast<std::size_t>(k)];
+    s.length = name.size() + 2;
+    for (std::size_t i = 0; i < s.length && i < 8; ++i) {
+      const char c = i < name.size() ? name[i] : i == name.size() ? '(' : '"';
+      s.text |= uint64_t{static_cast<unsigned char>(c)} << (8 * i);
+      s.mask |= uint64_t{0xFF} << (8 * i);
+    }
+  }
+  return all;
+}();
+
 // The length of the line's start when it is a class name, "(" and a double
 // quote, as good lines begin, with the class in `c`; else 0. One compare of
 // the first eight characters against the starts that their first letter
 // allows.
-std::size_t good_start(std::string_view line, word_class& c) {
-  struct start {
-    uint64_t text, mask;
-    std::size_t length;
-    word_class cls;
-  };
-  static const std::array<start, word_class_count> starts = [] {
-    std::array<start, word_class_count> all{};
-    for (const word_class k : all_word_classes) {
-      const std::string text = std::string(class_name(k)) + "(\"";
-      const std::size_t length = std::min<std::size_t>(text.size(), 8);
-      start& s = all[static_cast<std::size_t>(k)];
-      std::memcpy(&s.text, text.data(), length);
-      std::memcpy(&s.mask, std::string(length, '\xff').data(), length);
-      s.length = text.size();
-      s.cls = k;
-    }
-    return all;
-  }();
+[[gnu::always_inline]] inline std::size_t good_start(std::string_view line, word_class& c) {
   if (line.size() < 9) return 0;
   uint64_t x;
   std::memcpy(&x, line.data(), 8);
+  if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
   const auto try_class = [&](word_class k) {
-    const start& s = starts[static_cast<std::size_t>(k)];
+    const line_start& s = line_starts[static_cast<std::size_t>(k)];
     // "conjunc(" fills the eight; its double quote is the ninth character.
     if ((x & s.mask) != s.text || (s.length > 8 && line[8] != '"')) return std::size_t{0};
     c = k;
@@ -214,6 +224,59 @@ fact_line parse_fact_line(std::string_view line, std::string& scratch) {
   // What follows is ignored; a save writes the fact alone, so the caller
   // is told when that is more than blanks.
   for (++p; p < n && !result.text_after; ++p) result.text_after = line[p] != ' ' && line[p] != '\t';
+  return result;
+}
+
+plain_fact_line parse_plain_fact_line(const char* p, const char* end) {
+  plain_fact_line result;
+  const auto left = static_cast<std::size_t>(end - p);
+  // The start is read eight bytes at a time: nine at least.
+  const std::size_t start = good_start({p, left < 16 ? left : 16}, result.cls);
+  if (start == 0) return result;
+  const char* q = p + start;
+  unsigned high = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time for the first double quote, backslash, carriage
+  // return or line feed; what the word holds above 0x7F is noted on the way.
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (;; q += 16) {
+    if (end - q < 16) return result;
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(x));
+    if (hits != 0) {
+      const int at = std::countr_zero(hits);
+      high |= highs & ((1u << at) - 1);
+      q += at;
+      break;
+    }
+    high |= highs;
+  }
+#else
+  for (;; ++q) {
+    if (q == end) return result;
+    const char ch = *q;
+    if (ch == '"' || ch == '\\' || ch == '\r' || ch == '\n') break;
+    high |= static_cast<unsigned char>(ch) & 0x80u;
+  }
+#endif
+  // The double quote, ")" and the line end.
+  if (end - q < 4 || q[0] != '"' || q[1] != ')') return result;
+  const char* next;
+  if (q[2] == '\n')
+    next = q + 3;
+  else if (q[2] == '\r' && q[3] == '\n')
+    next = q + 4;
+  else
+    return result;
+  result.next = next;
+  result.word = {p + start, static_cast<std::size_t>(q - (p + start))};
+  result.length = static_cast<std::size_t>(q + 2 - p);
+  result.high_bytes = high != 0;
   return result;
 }
 

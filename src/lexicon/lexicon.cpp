@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,14 @@ class byte_arena {
     return out;
   }
 
+  // Room for `n` bytes more, which the caller writes and then takes with
+  // commit.
+  char* room(std::size_t n) {
+    if (n > block_.capacity() - size_) grow(size_ + n);
+    return block_.data() + size_;
+  }
+  void commit(std::size_t n) { size_ += n; }
+
   // Keeps the first `n` bytes.
   void truncate(std::size_t n) { size_ = std::min(size_, n); }
   void shrink_to_fit() noexcept { block_.shrink(size_); }
@@ -131,9 +140,12 @@ class byte_arena {
 
 // One table. A million words have to fit in a few times the size of their
 // file, so a word costs its bytes in one arena plus its 32-bit end offset,
-// and the index is an open-addressing table of 12-byte slots: the first
-// entry of a distinct word, how many entries equal it, and its hash. A probe
-// compares the stored hash before it touches the arena.
+// and the index is an open-addressing table of 8-byte slots: the first
+// entry of a distinct word, and the low 24 bits of its hash with how many
+// entries equal it (a count of 255 or more is kept aside, for the few words
+// repeated that often). The high bits of the hash pick the slot, so the
+// low ones stored tell apart most of the words that share a slot, and a
+// probe compares them before it touches the arena.
 //
 // New entries reach the index only when it is next searched (or when
 // build_index asks): a load appends a million words first and then indexes
@@ -151,7 +163,8 @@ class table {
   int count(std::string_view w) const {
     catch_up();
     if (slots_.empty()) return 0;
-    return static_cast<int>(find(w, hash_word(w))->count);
+    const slot& s = *find(w, hash_word(w));
+    return static_cast<int>(s.low() < many ? s.low() : many_.at(s.entry));
   }
 
   void add(std::string_view w) {
@@ -167,6 +180,20 @@ class table {
       ends_.resize(ends_.size() - 1);
       throw;
     }
+  }
+
+  char* word_room(std::size_t most) {
+    if (bytes_.size() + most > std::numeric_limits<uint32_t>::max() ||
+        ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      throw std::length_error("lexicon table too large");
+    ends_.reserve_more(1);
+    return bytes_.room(most);
+  }
+
+  // The first `length` bytes of word_room's, which made room for its end.
+  void add_written(std::size_t length) {
+    ends_.push_back(static_cast<uint32_t>(bytes_.size() + length));
+    bytes_.commit(length);
   }
 
   // Words laid out as this table keeps them: `bytes` one after the other,
@@ -229,6 +256,7 @@ class table {
   // next searched, and its memory goes back now.
   void drop_index() const noexcept {
     slots_ = big_vector<slot>();
+    many_.clear();
     distinct_ = 0;
     indexed_ = 0;
   }
@@ -289,8 +317,11 @@ class table {
     pending_entry* sorted = nullptr;
     std::size_t first = 0, pending = 0;
     std::size_t per_region = 0, regions = 0, runs = 0;
+    bool fresh = false;  // the index held no word before
     std::vector<std::vector<pending_entry>> aside;
     std::vector<std::size_t> new_words;
+    // Each run's counts of 255 and more (see bump).
+    std::vector<std::unordered_map<uint32_t, uint32_t>> many;
   };
   static constexpr std::size_t hash_share = std::size_t{1} << 15;
 
@@ -309,6 +340,7 @@ class table {
       return 0;
     }
     make_room(pending, std::move(room));
+    job.fresh = distinct_ == 0;
     job.first = indexed_;
     job.pending = pending;
     job.per_region = std::min(region_slots, slots_.size());
@@ -317,6 +349,7 @@ class table {
     job.runs = threads > 1 ? std::min<std::size_t>(job.regions, 4 * threads) : 1;
     job.aside.assign(job.runs, {});
     job.new_words.assign(job.runs, 0);
+    job.many.assign(job.runs, {});
     if (lent) {
       job.sorted = reinterpret_cast<pending_entry*>(lent);
       job.hashes = reinterpret_cast<uint32_t*>(lent + pending * sizeof(pending_entry));
@@ -358,9 +391,16 @@ class table {
       sorted[next[region_of(hashes[k])]++] = {static_cast<uint32_t>(job.first + k), hashes[k]};
   }
 
-  // Indexes the entries of one run of whole regions, region by region, each
-  // small enough for the first-level cache and fetched while the one before
-  // it is filled.
+  // Indexes the entries of one run of whole regions, region by region. A
+  // region's entries are first put in the order of their slots of first
+  // choice (stable: equal words keep their order), in the cache. Into an
+  // index that held nothing, each entry then goes to its slot of first
+  // choice or, when that is taken, right after the last entry placed:
+  // every slot in between is taken, so a probe would end there too, and
+  // the index is filled in one pass from low slots to high ones. An equal
+  // word, which has the same slot of first choice, can only stand among
+  // the entries placed since the first of that slot. Into an index that
+  // holds words already, each entry probes as insert does.
   //
   // Runs are filled side by side, each with the entries whose slot of first
   // choice lies in it. A probe that would run past its run is put aside,
@@ -371,20 +411,54 @@ class table {
   void fill_run(bulk_job& job, std::size_t run) const {
     const std::size_t per_region = job.per_region, starts_at = job.regions * run / job.runs,
                       ends_at = job.regions * (run + 1) / job.runs;
-    const std::size_t limit = ends_at * per_region;
+    const std::size_t limit = ends_at * per_region, n = slots_.size();
     const pending_entry* const sorted = job.sorted;
     const auto& starts = job.space.starts;
-    constexpr std::size_t line = 64 / sizeof(slot);
-    std::size_t added = 0;
-    std::vector<pending_entry> off;
+    std::size_t added = 0, most = 0;
+    for (std::size_t r = starts_at; r < ends_at; ++r)
+      most = std::max(most, starts[r + 1] - starts[r]);
+    std::vector<pending_entry> off, in_order(most);
+    std::vector<uint32_t> at(per_region + 1);
+    // Fresh: where the next entry goes at the earliest, and the first slot
+    // of the entries that share the current slot of first choice.
+    std::size_t next = starts_at * per_region, group = 0, group_home = SIZE_MAX;
     for (std::size_t r = starts_at; r < ends_at; ++r) {
-      if (r + 1 < ends_at)
-        for (std::size_t i = (r + 1) * per_region; i < (r + 2) * per_region; i += line)
-          __builtin_prefetch(&slots_[i], 1);
-      for (std::size_t k = starts[r]; k < starts[r + 1]; ++k) {
-        const placed p = insert_before(sorted[k].entry, sorted[k].hash, limit);
-        if (p == placed::new_word) ++added;
-        if (p == placed::ran_off) off.push_back(sorted[k]);
+      const std::size_t from = starts[r], count = starts[r + 1] - from, base = r * per_region;
+      std::fill(at.begin(), at.end(), 0);
+      for (std::size_t k = 0; k < count; ++k) ++at[home(sorted[from + k].hash, n) - base + 1];
+      for (std::size_t i = 1; i < per_region; ++i) at[i] += at[i - 1];
+      for (std::size_t k = 0; k < count; ++k)
+        in_order[at[home(sorted[from + k].hash, n) - base]++] = sorted[from + k];
+      for (std::size_t k = 0; k < count; ++k) {
+        const pending_entry& p = in_order[k];
+        if (!job.fresh) {
+          const placed how = insert_before(p.entry, p.hash, limit, job.many[run]);
+          if (how == placed::new_word) ++added;
+          if (how == placed::ran_off) off.push_back(p);
+          continue;
+        }
+        const std::size_t h = home(p.hash, n);
+        if (h != group_home) {
+          group_home = h;
+          group = std::max(h, next);
+        }
+        bool counted = false;
+        for (std::size_t i = group; i < next && !counted; ++i) {
+          slot& s = slots_[i];
+          if (s.hash_is(p.hash) && word(s.entry) == word(p.entry)) {
+            bump(s, job.many[run]);
+            counted = true;
+          }
+        }
+        if (counted) continue;
+        const std::size_t i = std::max(h, next);
+        if (i >= limit) {
+          off.push_back(p);
+          continue;
+        }
+        slots_[i] = {p.entry, first_mark(p.hash)};
+        next = i + 1;
+        ++added;
       }
     }
     job.new_words[run] = added;
@@ -392,6 +466,8 @@ class table {
   }
 
   void end_catch_up(bulk_job& job) const {
+    for (const auto& counts : job.many)
+      for (const auto& [entry, count] : counts) many_[entry] = count;
     for (std::size_t run = 0; run < job.runs; ++run) {
       distinct_ += job.new_words[run];
       for (const pending_entry& p : job.aside[run]) insert(p.entry, p.hash);
@@ -412,11 +488,19 @@ class table {
  private:
   struct slot {
     uint32_t entry;  // the word's first entry
-    uint32_t count;  // entries equal to it; 0 marks an empty slot
-    uint32_t hash;   // 32 bits of its hash; the low ones pick the slot
+    // The low 24 bits of the word's hash, above how many entries equal it
+    // in the low 8 bits (`many` for 255 or more); 0 marks an empty slot.
+    uint32_t mark;
+
+    // Whether the word's hash may be `h`.
+    bool hash_is(uint32_t h) const { return (mark & ~uint32_t{0xFF}) == h << 8; }
+    uint32_t low() const { return mark & 0xFF; }
+    bool empty() const { return low() == 0; }
   };
+  static uint32_t first_mark(uint32_t h) { return h << 8 | 1; }
+  static constexpr uint32_t many = 0xFF;
   static constexpr std::size_t bulk_threshold = 4096;
-  static constexpr std::size_t region_slots = 1024;  // 12 KB
+  static constexpr std::size_t region_slots = 1024;  // 8 KB
 
   // Room for the case that every pending word is new, so that nothing is
   // rebuilt half way: at most two slots in three taken, which keeps the
@@ -456,9 +540,31 @@ class table {
   }
 
   void insert_few(std::size_t pending) const {
-    make_room(pending);
-    for (std::size_t e = indexed_; e < ends_.size(); ++e) insert(e, hash_word(word(e)));
+    try {
+      make_room(pending);
+      for (std::size_t e = indexed_; e < ends_.size(); ++e) insert(e, hash_word(word(e)));
+    } catch (...) {
+      drop_index();
+      throw;
+    }
     indexed_ = ends_.size();
+  }
+
+  // One more entry equal to the word of `s`. From 255 on, the count is kept
+  // in `counts`: the table's own (many_), or the one of a run that fills
+  // its slots beside others, which end_catch_up then copies into the
+  // table's. A run reads the table's but never writes it.
+  void bump(slot& s, std::unordered_map<uint32_t, uint32_t>& counts) const {
+    if (s.low() < many - 1) {
+      ++s.mark;
+    } else if (s.low() == many - 1) {
+      counts[s.entry] = many;
+      ++s.mark;
+    } else if (const auto it = counts.find(s.entry); it != counts.end()) {
+      ++it->second;
+    } else {
+      counts[s.entry] = many_.at(s.entry) + 1;
+    }
   }
 
   // The slot holding `w`, or the empty slot where it would go.
@@ -466,7 +572,7 @@ class table {
     const std::size_t n = slots_.size();
     for (std::size_t i = home(h, n);; i = i + 1 == n ? 0 : i + 1) {
       const slot& s = slots_[i];
-      if (s.count == 0 || (s.hash == h && word(s.entry) == w)) return const_cast<slot*>(&s);
+      if (s.empty() || (s.hash_is(h) && word(s.entry) == w)) return const_cast<slot*>(&s);
     }
   }
 
@@ -476,13 +582,13 @@ class table {
     const std::size_t n = slots_.size();
     for (std::size_t i = home(h, n);; i = i + 1 == n ? 0 : i + 1) {
       slot& s = slots_[i];
-      if (s.count == 0) {
-        s = {static_cast<uint32_t>(e), 1, h};
+      if (s.empty()) {
+        s = {static_cast<uint32_t>(e), first_mark(h)};
         ++distinct_;
         return;
       }
-      if (s.hash == h && word(s.entry) == word(e)) {
-        ++s.count;
+      if (s.hash_is(h) && word(s.entry) == word(e)) {
+        bump(s, many_);
         return;
       }
     }
@@ -491,33 +597,34 @@ class table {
   // insert, for one of several threads that fill disjoint runs of slots
   // side by side: the probe stays below `limit` (the end of this thread's
   // run) and reports running off instead of reading a slot past it.
-  placed insert_before(std::size_t e, uint32_t h, std::size_t limit) const {
+  placed insert_before(std::size_t e, uint32_t h, std::size_t limit,
+                       std::unordered_map<uint32_t, uint32_t>& counts) const {
     for (std::size_t i = home(h, slots_.size()); i < limit; ++i) {
       slot& s = slots_[i];
-      if (s.count == 0) {
-        s = {static_cast<uint32_t>(e), 1, h};
+      if (s.empty()) {
+        s = {static_cast<uint32_t>(e), first_mark(h)};
         return placed::new_word;
       }
-      if (s.hash == h && word(s.entry) == word(e)) {
-        ++s.count;
+      if (s.hash_is(h) && word(s.entry) == word(e)) {
+        bump(s, counts);
         return placed::counted;
       }
     }
     return placed::ran_off;
   }
 
-  // Rebuilds the index with `capacity` slots from the
-  // slots alone: the slot number comes from the stored hash, so no word is
-  // read again.
+  // Rebuilds the index with `capacity` slots: each word's slot comes from
+  // its hash, which the slots keep too little of. A load builds its index
+  // on an empty one; only a table that grows between lookups pays this.
   void rebuild_index(std::size_t capacity, big_block room = {}) const {
     // Every slot empty.
     big_vector<slot> slots = room.capacity() >= capacity * sizeof(slot)
                                  ? big_vector<slot>::in(std::move(room), capacity)
                                  : big_vector<slot>::zeros(capacity);
     for (const slot& old : std::span<const slot>(slots_.data(), slots_.size())) {
-      if (old.count == 0) continue;
-      std::size_t i = home(old.hash, capacity);
-      while (slots[i].count != 0) i = i + 1 == capacity ? 0 : i + 1;
+      if (old.empty()) continue;
+      std::size_t i = home(hash_word(word(old.entry)), capacity);
+      while (!slots[i].empty()) i = i + 1 == capacity ? 0 : i + 1;
       slots[i] = old;
     }
     slots_ = std::move(slots);
@@ -527,6 +634,8 @@ class table {
   big_vector<uint32_t> ends_;  // end offset in bytes_ of each entry
   // The index is brought up to date by lookups, hence mutable.
   mutable big_vector<slot> slots_;
+  // The counts of the words with 255 entries or more, by first entry.
+  mutable std::unordered_map<uint32_t, uint32_t> many_;
   mutable std::size_t distinct_ = 0;
   mutable std::size_t indexed_ = 0;  // entries 0 .. indexed_ - 1 are in the index
 };
@@ -565,6 +674,15 @@ std::size_t lexicon::total_size() const {
 void lexicon::add_fact(word_class c, std::string_view word) {
   if (!impl_) impl_ = std::make_unique<impl>();
   impl_->tables[static_cast<int>(c)].add(word);
+}
+
+char* lexicon::word_room(word_class c, std::size_t most) {
+  if (!impl_) impl_ = std::make_unique<impl>();
+  return impl_->tables[static_cast<int>(c)].word_room(most);
+}
+
+void lexicon::add_written(word_class c, std::size_t length) {
+  impl_->tables[static_cast<int>(c)].add_written(length);
 }
 
 void lexicon::append_words(word_class c, std::string_view bytes, std::span<const uint32_t> ends) {

@@ -50,6 +50,13 @@ class lexicon {
   void add_fact(word_class c, std::string_view word);
   void clear_facts();
 
+  // For a loader that makes a word where it is kept: room for up to `most`
+  // bytes at the end of the table of `c`, for the caller to write; then
+  // add_written(c, length) adds their first `length` as a word, as
+  // add_fact would. Nothing else may change the table in between.
+  char* word_room(word_class c, std::size_t most);
+  void add_written(word_class c, std::size_t length);
+
   // Appends many words to the table of `c` at once, as add_fact for each in
   // turn would: `bytes` holds the words one after the other and `ends` the
   // end of each, counted from the start of `bytes`.

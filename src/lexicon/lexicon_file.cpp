@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "base/big_block.h"
@@ -49,6 +50,133 @@ bool has_high_byte(std::string_view s) {
   return (high & highs) != 0;
 }
 
+// The code page 437 byte of every code point of two UTF-8 bytes (0x80 to
+// 0x7FF), '?' where it has none, indexed by the five and six bits that
+// the lead and the continuation byte carry.
+const std::array<uint8_t, 0x800>& two_byte_letters() {
+  static const auto table = [] {
+    std::array<uint8_t, 0x800> t{};
+    for (char32_t cp = 0; cp < 0x800; ++cp) t[cp] = unicode_to_cp437(cp);
+    return t;
+  }();
+  return table;
+}
+
+// `n` bytes from `in` to `out`, in at most two fixed-size copies that
+// read and write nothing outside: the runs of letters of a word are short.
+void copy_short(char* out, const unsigned char* in, std::size_t n) {
+  if (n >= 16) {
+    std::memcpy(out, in, n);
+  } else if (n >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else if (n > 0) {
+    out[0] = static_cast<char>(in[0]);
+    out[n / 2] = static_cast<char>(in[n / 2]);
+    out[n - 1] = static_cast<char>(in[n - 1]);
+  }
+}
+
+// The first byte above 0x7F from `i` on, or `n`: eight bytes at a time.
+std::size_t next_high_byte(const unsigned char* in, std::size_t i, std::size_t n) {
+  constexpr uint64_t highs = 0x8080808080808080ull;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, in + i, 8);
+    if ((x &= highs) != 0) {
+      if constexpr (std::endian::native == std::endian::little)
+        return i + static_cast<std::size_t>(std::countr_zero(x)) / 8;
+      break;
+    }
+  }
+  while (i < n && in[i] < 0x80) ++i;
+  return i;
+}
+
+// utf8_to_cp437 of a word of a file that is valid UTF-8 throughout. A
+// Catalan word is runs of ASCII between letters of two bytes: each run
+// is copied whole and each letter looked up; a longer character takes
+// the general conversion for the rest of the word.
+std::size_t utf8_word_to_cp437(std::string_view word, char* out) {
+  const auto& letters = two_byte_letters();
+  const auto* in = reinterpret_cast<const unsigned char*>(word.data());
+  const std::size_t n = word.size();
+  std::size_t i = 0, o = 0;
+  for (;;) {
+    const std::size_t high = next_high_byte(in, i, n);
+    copy_short(out + o, in + i, high - i);
+    o += high - i;
+    if (high == n) return o;
+    const unsigned lead = in[high];
+    if (lead >= 0xE0 || high + 1 == n) return o + utf8_to_cp437(word.substr(high), out + o);
+    out[o++] = static_cast<char>(letters[((lead & 0x1Fu) << 6) | (in[high + 1] & 0x3Fu)]);
+    i = high + 2;
+  }
+}
+
+// utf8_word_to_cp437 sixteen bytes at a time, for a word with `readable`
+// bytes from its start that may be read and `out` with room for its
+// bytes and 32 more. Each block is copied whole, then each letter of two
+// bytes written in its place and the rest of the block copied again one
+// place further back. A letter cut by the block's end starts the next.
+std::size_t utf8_word_to_cp437_in_blocks(std::string_view word, std::size_t readable, char* out,
+                                         const std::array<uint8_t, 0x800>& letters) {
+#if defined(__SSE2__)
+  const auto* in = reinterpret_cast<const unsigned char*>(word.data());
+  const std::size_t n = word.size();
+  if (readable < n + 32) return utf8_word_to_cp437(word, out);
+  const auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
+  const __m128i below_longer = _mm_set1_epi8(static_cast<char>(0xDF));
+  std::size_t i = 0, o = 0;
+  while (i < n) {
+    const __m128i x = load(in + i);
+    const std::size_t valid = n - i < 16 ? n - i : 16;
+    const unsigned within = valid == 16 ? 0xFFFFu : (1u << valid) - 1;
+    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(x)) & within;
+    // Bit 6 of each byte, moved to bit 7: set in lead bytes.
+    unsigned leads = highs & static_cast<unsigned>(_mm_movemask_epi8(_mm_add_epi8(x, x)));
+    // As signed bytes, E0 to FF are above DF (-33): leads of longer characters.
+    if ((highs & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, below_longer)))) != 0)
+      return o + utf8_word_to_cp437(word.substr(i), out + o);
+    std::size_t take = valid;
+    if ((leads >> 15) != 0) {
+      take = 15;
+      leads &= 0x7FFFu;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), x);
+    std::size_t shift = 0;
+    // The first three letters without a branch on how many there are (a
+    // word's count of letters beyond ASCII is not to be guessed): a step
+    // without a letter writes past the block's output, where the next block
+    // or the room after the word takes it.
+    for (int step = 0; step < 3; ++step) {
+      const std::size_t k = leads != 0 ? static_cast<std::size_t>(std::countr_zero(leads)) : take;
+      out[o + k - shift] =
+          static_cast<char>(letters[((in[i + k] & 0x1Fu) << 6) | (in[i + k + 1] & 0x3Fu)]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + k + 1 - shift), load(in + i + k + 2));
+      shift += leads != 0;
+      leads &= leads - 1;
+    }
+    for (; leads != 0; leads &= leads - 1, ++shift) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(leads));
+      out[o + k - shift] =
+          static_cast<char>(letters[((in[i + k] & 0x1Fu) << 6) | (in[i + k + 1] & 0x3Fu)]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + k + 1 - shift), load(in + i + k + 2));
+    }
+    o += take - shift;
+    i += take;
+  }
+  return o;
+#else
+  (void)readable;
+  (void)letters;
+  return utf8_word_to_cp437(word, out);
+#endif
+}
+
 // Takes the lines of one load, or of one piece of it, in order, hands each
 // good one's word to `Sink` (the lexicon, or a piece's own tables) at once
 // and keeps the running file position from the start of the lines taken.
@@ -59,13 +187,10 @@ class fact_loader {
   fact_loader(Sink& sink, bool utf8, bool at_file_start = true)
       : sink_(sink), utf8_(utf8), at_file_start_(at_file_start) {}
 
-  // `raw` is one line without its line feed, carriage returns still in it;
-  // with `only_at_end`, the caller knows that a carriage return can stand
-  // only as its last character. Gives 0, or the error number after
-  // recording where the line stands.
-  int take(std::string_view raw, bool only_at_end = false) {
-    std::string_view line =
-        only_at_end ? without_last_carriage_return(raw) : without_carriage_returns(raw);
+  // `raw` is one line without its line feed, carriage returns still in it.
+  // Gives 0, or the error number after recording where the line stands.
+  int take(std::string_view raw) {
+    std::string_view line = without_carriage_returns(raw);
     if (utf8_) {
       // Editors that write UTF-8 may open the file with a byte-order mark;
       // it is no character of the text.
@@ -76,6 +201,41 @@ class fact_loader {
     }
     at_file_start_ = false;
     return take_converted(line);
+  }
+
+  // The line at `p` when it is a plain good line (parse_plain_fact_line),
+  // taken whole: gives the byte after its line feed, or nullptr when it is
+  // anything else, for take. The common case of a load, in one pass over
+  // the line's bytes.
+  const char* take_plain(const char* p, const char* end) {
+    // A UTF-8 file may open with a byte-order mark, which take drops.
+    if (utf8_ && at_file_start_) return nullptr;
+    const plain_fact_line fact = parse_plain_fact_line(p, end);
+    if (!fact.next) return nullptr;
+    at_file_start_ = false;
+    const std::string_view word = fact.word;
+    if (utf8_ && fact.high_bytes) {
+      const auto readable = static_cast<std::size_t>(end - word.data());
+      std::size_t length;
+      if constexpr (std::is_same_v<Sink, lexicon>) {
+        // Converted where the table keeps it.
+        char* const to = sink_.word_room(fact.cls, word.size() + 32);
+        length = utf8_word_to_cp437_in_blocks(word, readable, to, letters_);
+        sink_.add_written(fact.cls, length);
+      } else {
+        if (decoded_.size() < word.size() + 32)
+          decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
+        length = utf8_word_to_cp437_in_blocks(word, readable, decoded_.data(), letters_);
+        sink_.add_fact(fact.cls, {decoded_.data(), length});
+      }
+      // The line's other characters are ASCII: it has as many more bytes
+      // than characters as its word.
+      position_ += fact.length - (word.size() - length) + 1;
+      return fact.next;
+    }
+    position_ += fact.length + 1;
+    sink_.add_fact(fact.cls, word);
+    return fact.next;
   }
 
   // A line of UTF-8 with characters beyond ASCII, in a file that is valid
@@ -148,12 +308,11 @@ class fact_loader {
   bool text_ignored() const { return text_ignored_; }
   // Where the bad line stands, after take gave an error.
   load_error_position& where() { return where_; }
+  // The error a reader noted for the caller.
+  void set_error(int error) { error_ = error; }
+  int error() const { return error_; }
 
  private:
-  static std::string_view without_last_carriage_return(std::string_view raw) {
-    return !raw.empty() && raw.back() == '\r' ? raw.substr(0, raw.size() - 1) : raw;
-  }
-
   std::string_view without_carriage_returns(std::string_view raw) {
     const void* cr = std::memchr(raw.data(), '\r', raw.size());
     if (!cr) return raw;
@@ -169,7 +328,9 @@ class fact_loader {
   Sink& sink_;
   bool utf8_;
   bool at_file_start_;
+  const std::array<uint8_t, 0x800>& letters_ = two_byte_letters();
   uint64_t position_ = 0;
+  int error_ = 0;
   bool text_ignored_ = false;
   load_error_position where_;
   std::string plain_, decoded_, word_;
@@ -208,39 +369,6 @@ void write_facts(const lexicon& lex, file_writer& out) {
 // Small enough that a piece just read is still in the core's cache when
 // it is parsed.
 constexpr std::size_t chunk_size = std::size_t{1} << 18;
-
-// True when every carriage return of the piece comes right before a line
-// feed, as in a file with CR LF line ends: its lines then need no search
-// for carriage returns inside them. Many characters at a time, each
-// against the one after it.
-bool carriage_returns_only_before_line_feeds(const char* p, std::size_t n) {
-  if (n == 0) return true;
-  constexpr uint64_t ones = 0x0101010101010101ull, lows = 0x7F7F7F7F7F7F7F7Full;
-  // The high bit of each byte of v that is zero, and of no other (no
-  // borrow runs from one byte to the next).
-  const auto zero_bytes = [](uint64_t v) { return ~(((v & lows) + lows) | v | lows); };
-  std::size_t i = 0;
-  uint64_t stray = 0;
-#if defined(__SSE2__)
-  // Sixteen at a time in vector registers, which every x86-64 processor has.
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; i + 17 <= n; i += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    stray |= static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr))));
-  }
-#endif
-  for (; i + 9 <= n; i += 8) {
-    uint64_t here, next;
-    std::memcpy(&here, p + i, 8);
-    std::memcpy(&next, p + i + 1, 8);
-    stray |= zero_bytes(here ^ (ones * '\r')) & ~zero_bytes(next ^ (ones * '\n'));
-  }
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  for (; i + 1 < n; ++i) stray |= static_cast<uint64_t>((u[i] == '\r') & (u[i + 1] != '\n'));
-  return stray == 0 && u[n - 1] != '\r';
-}
 
 // Whether the file is to be read as UTF-8, decided as decode_text_file
 // decides for the whole text, without holding the file in memory.
@@ -294,13 +422,75 @@ void load_facts_from_text(lexicon& lex, std::string_view text) {
 
 namespace {
 
-// The file read twice in pieces, once to tell its encoding and once to
-// load it, so that a file never has to be in memory whole beside the
-// lexicon it fills.
+// How one reading of the file line by line ended.
+enum class lines_read { whole, bad_line, not_utf8 };
+
+// Reads the file from where the reader stands, in pieces, into `loader`.
+// With `check`, the reading is as UTF-8 before the file is known to be
+// UTF-8: each piece is fed to the check first, the reading gives up as
+// soon as the file cannot be UTF-8, and a bad line stops the words but not
+// the check, which reads on to the end.
+lines_read read_lines(fact_loader<lexicon>& loader, file_reader& reader, char* chunk,
+                      utf8_check* check) {
+  std::string carry;  // the start of a line that runs past the end of a piece
+  bool stopped = false;
+  for (;;) {
+    const std::size_t n = reader.read(chunk, chunk_size);
+    if (n == 0) break;
+    if (check) {
+      check->feed({chunk, n});
+      if (!check->still_valid()) return lines_read::not_utf8;
+    }
+    if (stopped) continue;
+    const char* p = chunk;
+    const char* const end = p + n;
+    for (;;) {
+      if (carry.empty()) {
+        while (const char* next = loader.take_plain(p, end)) p = next;
+      }
+      const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      if (!found) break;
+      const auto* lf = static_cast<const char*>(found);
+      int error;
+      if (carry.empty()) {
+        error = loader.take({p, static_cast<std::size_t>(lf - p)});
+      } else {
+        carry.append(p, lf);
+        error = loader.take(carry);
+        carry.clear();
+      }
+      if (error != 0) {
+        loader.set_error(error);
+        stopped = true;
+        break;
+      }
+      p = lf + 1;
+    }
+    if (!stopped) carry.append(p, end);
+    if (stopped && !check) return lines_read::bad_line;
+  }
+  if (stopped) return lines_read::bad_line;
+  if (const int error = loader.take_last(carry)) {
+    loader.set_error(error);
+    return lines_read::bad_line;
+  }
+  return lines_read::whole;
+}
+
+// The file read once, in pieces, so that it never has to be in memory
+// whole beside the lexicon it fills. Whether it is UTF-8 is known only at
+// its end, so it is read as UTF-8 while it can be: a file that turns out
+// not to be gives its words back and is read again as code page 437,
+// unless it held no byte above 0x7F, which reads the same either way.
 bool load_line_by_line(lexicon& lex, file_reader& reader, const std::string& path) {
   const std::unique_ptr<char[]> chunk(new char[chunk_size]);
-  const bool utf8 = file_is_utf8(reader, chunk.get());
-  reader.rewind();
+  std::array<std::size_t, word_class_count> sizes{};  // the tables' before the load
+  for (const word_class cls : all_word_classes)
+    sizes[static_cast<std::size_t>(cls)] = lex.size(cls);
+  const auto give_back = [&] {
+    for (const word_class cls : all_word_classes)
+      lex.truncate(cls, sizes[static_cast<std::size_t>(cls)]);
+  };
 
   // Whatever the share of each class, its words fit in the file's size,
   // and there is at most a word per eight bytes (rel(""), a line end).
@@ -314,37 +504,36 @@ bool load_line_by_line(lexicon& lex, file_reader& reader, const std::string& pat
     lex.shrink_to_fit();
   }
 
-  fact_loader<lexicon> loader(lex, utf8);
-  std::string carry;  // the start of a line that runs past the end of a piece
-  const auto stop = [&](int error) {
-    reader.close();
-    raise_load_error(error, std::move(loader.where()), path);
-  };
-  for (;;) {
-    const std::size_t n = reader.read(chunk.get(), chunk_size);
-    if (n == 0) break;
-    const char* p = chunk.get();
-    const char* const end = p + n;
-    const bool regular = carriage_returns_only_before_line_feeds(p, n);
-    while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-      const auto* lf = static_cast<const char*>(found);
-      int error;
-      if (carry.empty()) {
-        error = loader.take({p, static_cast<std::size_t>(lf - p)}, regular);
-      } else {
-        carry.append(p, lf);
-        error = loader.take(carry);
-        carry.clear();
-      }
-      if (error != 0) stop(error);
-      p = lf + 1;
-    }
-    carry.append(p, end);
+  std::optional<fact_loader<lexicon>> loader;
+  lines_read ended;
+  try {
+    utf8_check check;
+    loader.emplace(lex, true);
+    ended = read_lines(*loader, reader, chunk.get(), &check);
+    const bool plain_ascii = check.still_valid() && check.complete() && !check.multi_byte();
+    if (!check.looks_like_utf8() && !plain_ascii) ended = lines_read::not_utf8;
+  } catch (const std::bad_alloc&) {
+    // Out of memory before the encoding was known: the words read so far
+    // may be the wrong ones. The encoding is told first, then the file is
+    // read again; running out again leaves the right words.
+    give_back();
+    reader.rewind();
+    const bool utf8 = file_is_utf8(reader, chunk.get());
+    reader.rewind();
+    loader.emplace(lex, utf8);
+    ended = read_lines(*loader, reader, chunk.get(), nullptr);
   }
-  if (const int error = loader.take_last(carry)) stop(error);
+  if (ended == lines_read::not_utf8) {
+    give_back();
+    reader.rewind();
+    loader.emplace(lex, false);
+    ended = read_lines(*loader, reader, chunk.get(), nullptr);
+  }
   reader.close();
+  if (ended == lines_read::bad_line)
+    raise_load_error(loader->error(), std::move(loader->where()), path);
   lex.build_index();
-  return !loader.text_ignored();
+  return !loader->text_ignored();
 }
 
 // The words of one piece, in file order, written over the piece's own text
@@ -418,16 +607,19 @@ void parse_piece(piece& part, char* text, bool utf8, bool first,
   std::string_view rest(text + part.begin, part.end - part.begin);
   part.words.start = part.words.out = text + part.begin;
   fact_loader<piece_words> loader(part.words, utf8, first);
-  const bool regular = carriage_returns_only_before_line_feeds(rest.data(), rest.size());
   int error = 0;
   for (;;) {
+    const char* const end = rest.data() + rest.size();
+    const char* p = rest.data();
+    while (const char* next = loader.take_plain(p, end)) p = next;
+    rest = {p, static_cast<std::size_t>(end - p)};
     const void* found = std::memchr(rest.data(), '\n', rest.size());
     if (!found) {
       error = loader.take_last(rest);
       break;
     }
     const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - rest.data());
-    error = loader.take(rest.substr(0, length), regular);
+    error = loader.take(rest.substr(0, length));
     if (error != 0) break;
     rest.remove_prefix(length + 1);
   }
@@ -439,6 +631,39 @@ void parse_piece(piece& part, char* text, bool utf8, bool first,
     std::size_t seen = first_bad.load(std::memory_order_relaxed);
     while (index < seen && !first_bad.compare_exchange_weak(seen, index)) {
     }
+  }
+}
+
+// The whole file into `into`, read in slices side by side: the memory
+// touched for the first time (each page zeroed by the kernel) and the copy
+// from the file's cache then spread over the threads, where one read would
+// do both on one. What a file that changes meanwhile gives is what one
+// read from the start would have given up to the first slice it finds
+// short; a file that grew is read on to its end.
+std::size_t read_whole_file(file_reader& reader, big_block& into, unsigned threads) {
+  const std::size_t size = reader.file_size();
+  into.reserve(size + 1);
+  constexpr std::size_t slice = std::size_t{4} << 20;
+  const std::size_t slices = (size + slice - 1) / slice;
+  std::vector<std::size_t> got(slices, 0);
+  run_in_parallel(threads, slices, [&](std::size_t k) {
+    const std::size_t from = k * slice, to = std::min(size, from + slice);
+    std::size_t at = from;
+    while (at < to) {
+      const std::size_t n = reader.read_at(into.data() + at, to - at, at);
+      if (n == 0) break;
+      at += n;
+    }
+    got[k] = at - from;
+  });
+  for (std::size_t k = 0; k < slices; ++k)
+    if (got[k] < std::min(slice, size - k * slice)) return k * slice + got[k];
+  std::size_t total = size;
+  for (;;) {
+    if (total == into.capacity()) into.reserve(2 * total);
+    const std::size_t n = reader.read_at(into.data() + total, into.capacity() - total, total);
+    if (n == 0) return total;
+    total += n;
   }
 }
 
@@ -461,7 +686,7 @@ std::optional<bool> load_in_pieces(lexicon& lex, file_reader& reader, const std:
   for (const word_class cls : all_word_classes)
     sizes[static_cast<std::size_t>(cls)] = lex.size(cls);
   try {
-    const std::size_t size = reader.read_all(file);
+    const std::size_t size = read_whole_file(reader, file, threads);
     const std::string_view text(file.data(), size);
     // A piece's word ends are 32-bit offsets.
     constexpr std::size_t largest_piece = std::size_t{1} << 30;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,38 @@ TEST(Lexicon, IndexBuiltOnThreadsCountsAlike) {
   }
   EXPECT_EQ(many.count(word_class::sust, "w7919"), 2);  // i = 1 and i = 190001
   EXPECT_EQ(many.count(word_class::sust, "abans3"), 1 + 43);
+}
+
+// An index slot holds counts up to 254; from 255 on the count is kept
+// apart. Words repeated on either side of that bound, among enough others
+// for the index to be built in bulk and split among threads, counted as
+// they come (one by one), in bulk on one thread and on four, and in a
+// second round on top of counts already past the bound.
+TEST(Lexicon, CountsOfWordsRepeatedHundredsOfTimes) {
+  const std::vector<int> repeats = {1, 2, 254, 255, 256, 600};
+  std::vector<std::string> order;
+  for (int i = 0; i < 20000; ++i) order.push_back("f" + std::to_string(i));
+  for (std::size_t k = 0; k < repeats.size(); ++k)
+    for (int r = 0; r < repeats[k]; ++r) order.push_back("r" + std::to_string(k));
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  for (const unsigned threads : {1u, 4u})
+    for (const std::size_t step : {std::size_t{1}, std::size_t{5000}, order.size()}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, lookups every " + std::to_string(step));
+      lexicon lex;
+      std::map<std::string, int> expected;
+      for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < order.size(); ++i) {
+          lex.add_fact(word_class::adv, order[i]);
+          ++expected[order[i]];
+          if ((i + 1) % step != 0) continue;
+          if (step > 1) lex.build_index(threads);
+          for (std::size_t k = 0; k < repeats.size(); ++k) {
+            const std::string w = "r" + std::to_string(k);
+            ASSERT_EQ(lex.count(word_class::adv, w), expected[w]) << w << " at " << i;
+          }
+        }
+      for (const auto& [w, n] : expected) ASSERT_EQ(lex.count(word_class::adv, w), n) << w;
+    }
 }
 
 }  // namespace

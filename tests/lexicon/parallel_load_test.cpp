@@ -16,6 +16,7 @@
 
 #include "base/errors.h"
 #include "grid/cp437.h"
+#include "lexicon/fact_line.h"
 #include "lexicon/lexicon_file.h"
 #include "support/address_space.h"
 #include "support/forked_child.h"
@@ -256,6 +257,150 @@ TEST(ParallelLoad, BadLineInEveryPieceReportsItsPosition) {
       EXPECT_EQ(got.where.file_position, bad * (lines[0].size() + 1)) << "line " << bad;
       EXPECT_EQ(got.words.size(), 1 + bad);  // "ja" and the lines before
     }
+  }
+}
+
+// The plain reading of a file, line by line, as the loader must give it:
+// the file is UTF-8 when it looks so (and then loses a byte-order mark at
+// its start), each line is cut at its line feed, loses its carriage
+// returns and, in UTF-8, is converted whole before it is parsed; what
+// follows the last line feed counts when it holds more than carriage
+// returns; positions count the characters of the lines read, one per line
+// end.
+outcome plain_reading(const std::string& bytes) {
+  outcome result;
+  lexicon lex;
+  lex.add_fact(word_class::verb, "ja");
+  const bool utf8 = looks_like_utf8(bytes);
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t lf; (lf = bytes.find('\n', from)) != std::string::npos; from = lf + 1)
+    lines.push_back(bytes.substr(from, lf - from));
+  if (bytes.find_first_not_of('\r', from) != std::string::npos) lines.push_back(bytes.substr(from));
+  uint64_t position = 0;
+  std::string scratch;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line;
+    for (const char c : lines[i])
+      if (c != '\r') line += c;
+    if (utf8) {
+      if (i == 0 && line.starts_with(utf8_byte_order_mark))
+        line.erase(0, utf8_byte_order_mark.size());
+      line = utf8_to_cp437(line);
+    }
+    const fact_line fact = parse_fact_line(line, scratch);
+    if (fact.error != 0) {
+      result.error = fact.error;
+      result.where = {line, fact.consumed, position};
+      break;
+    }
+    lex.add_fact(fact.cls, fact.word);
+    position += line.size() + 1;
+  }
+  for (const word_class c : all_word_classes)
+    lex.each_word(c, [&](std::string_view w) {
+      result.words.push_back(std::string(class_name(c)) + ":" + std::string(w));
+      result.counts.push_back(lex.count(c, w));
+    });
+  return result;
+}
+
+// Random files of good lines with every kind of word (plain, accented in
+// code page 437 or in UTF-8 of two to four bytes, escapes, lone
+// backslashes, carriage returns inside, long words whose letters fall
+// across any sixteen-byte boundary, repeated words), text after facts,
+// every line end, an occasional bad line or byte-order mark: the loader,
+// line by line and in pieces, reads them as the plain reading does.
+TEST(ParallelLoad, RandomFilesLoadAsThePlainReading) {
+  uint64_t state = 2027;
+  const auto next = [&](uint64_t below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % below;
+  };
+  const std::vector<std::string> ascii = {"a", "b", "ca", "la", "ment", "x", "q", " ", "\t"};
+  const std::vector<std::string> utf8_letters = {"à", "é", "ç", "·", "ü", "ñ",     "ò",
+                                                 "€", "○", "◙", "♪", "😀", "\u00A0"};
+  const std::vector<std::string> odd = {"\\\"", "\\\\", "\\n", "\\", "\r", "\\x"};
+  const std::vector<std::string> bad_lines = {
+      "Sust(\"x\")", "adj,\"x\")", "adj(x\")", "adj(\"x\" )", "adj(\"x", "", "verb(\"é\""};
+  const std::vector<std::string> ends = {"\r\n", "\n", "\r\n", "\r\r\n", "\n"};
+  const std::vector<std::string> after = {" ", "\t ", " x", " ○", "é"};
+  temp_folder folder;
+  for (int file = 0; file < 300; ++file) {
+    // 0: UTF-8, 1: code page 437, 2: UTF-8 with one stray byte somewhere.
+    const auto kind = next(3);
+    std::string bytes = kind == 0 && next(4) == 0 ? std::string(utf8_byte_order_mark) : "";
+    std::vector<std::string> words;
+    const auto lines = 1 + next(40);
+    for (uint64_t l = 0; l < lines; ++l) {
+      if (next(40) == 0) {
+        bytes += bad_lines[next(bad_lines.size())] + ends[next(ends.size())];
+        continue;
+      }
+      std::string word;
+      if (!words.empty() && next(8) == 0) {
+        word = words[next(words.size())];
+      } else {
+        const auto pieces = next(4) == 0 ? 8 + next(30) : next(8);
+        for (uint64_t k = 0; k < pieces; ++k) {
+          const auto pick = next(10);
+          if (pick < 5)
+            word += ascii[next(ascii.size())];
+          else if (pick < 9)
+            word += kind == 1 ? std::string(1, static_cast<char>(0x80 + next(128)))
+                              : utf8_letters[next(utf8_letters.size())];
+          else
+            word += odd[next(odd.size())];
+        }
+        words.push_back(word);
+      }
+      bytes +=
+          std::string(class_name(all_word_classes[next(word_class_count)])) + "(\"" + word + "\")";
+      if (next(12) == 0) bytes += after[next(after.size())];
+      bytes += ends[next(ends.size())];
+    }
+    if (bytes.size() > 2 && next(5) == 0)
+      bytes.resize(bytes.size() - 1 - next(2));  // no last line end
+    if (kind == 2) bytes[next(bytes.size())] = '\xFF';
+    folder.write("analisis.len", bytes);
+    const outcome expected = plain_reading(bytes);
+    SCOPED_TRACE(bytes);
+    ASSERT_EQ(load_line_by_line("analisis.len"), expected);
+    for (const std::size_t piece : {std::size_t{1}, 1 + next(64), bytes.size() + 1})
+      ASSERT_EQ(load_with("analisis.len", {.threads = 3, .piece_size = piece}), expected) << piece;
+  }
+}
+
+// The line-by-line reader reads a file as UTF-8 until it knows better,
+// and a file can turn out not to be UTF-8 far past what it has read: an
+// invalid byte, or a character cut short at the end, well after the
+// first piece read, with a bad line before it or after it. It reads as
+// code page 437 then, and a file that stays UTF-8 keeps its first bad line.
+TEST(ParallelLoad, FileThatTurnsOutNotToBeUtf8LoadsAsCodePage437) {
+  std::string start;
+  for (int i = 0; start.size() < (std::size_t{600} << 10); ++i)
+    start += std::string(i % 3 ? "adj" : "sust") + "(\"àvia" + std::to_string(i) + "\")\r\n";
+  const std::string bad = "verb( \"té\")\r\n";
+  struct late_case {
+    const char* what;
+    std::string bytes;
+    int error;
+  };
+  const std::vector<late_case> cases = {
+      {"InvalidByteLate", start + "adv(\"\xFF\")\r\nsust(\"é\")\r\n", 0},
+      {"CutShortAtTheEnd", start + "adv(\"\xC3", 1109},
+      {"BadLineThenInvalidByte", bad + start + "adv(\"\xFF\")\r\n", 1103},
+      {"InvalidByteThenBadLine", start + "adv(\"\xFF\")\r\n" + bad, 1103},
+      {"BadLineInValidUtf8", start + bad + start, 1103},
+  };
+  temp_folder folder;
+  for (const late_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.write("analisis.len", c.bytes);
+    const outcome expected = plain_reading(c.bytes);
+    EXPECT_EQ(expected.error, c.error);
+    EXPECT_EQ(load_line_by_line("analisis.len"), expected);
+    EXPECT_EQ(load_with("analisis.len", {.threads = 3, .piece_size = 4096}), expected);
   }
 }
 
