@@ -205,16 +205,18 @@ web_server::web_server(const frozen_lexicon& lex, session_pool& sessions, server
     return error_answer(status, message);
   };
   handlers.finish = [](http_response& r) {
-    r.headers.reserve(r.headers.size() + 4);
     // The text types say their encoding, which is always UTF-8.
     if (r.content_type == "application/json" || r.content_type == "image/svg+xml")
       r.content_type += "; charset=utf-8";
     bool has_policy = false;
     for (const auto& [name, value] : r.headers) has_policy |= name == "Content-Security-Policy";
-    if (!has_policy) r.headers.emplace_back("Content-Security-Policy", api_security_policy);
-    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
-    r.headers.emplace_back("X-Frame-Options", "DENY");
-    r.headers.emplace_back("Referrer-Policy", "no-referrer");
+    // The lines that end every answer's headers, after its own: made once.
+    static const std::string safety = std::string("X-Content-Type-Options: nosniff\r\n") +
+                                      "X-Frame-Options: DENY\r\n" +
+                                      "Referrer-Policy: no-referrer\r\n";
+    static const std::string policy_and_safety =
+        std::string("Content-Security-Policy: ") + api_security_policy + "\r\n" + safety;
+    r.fixed_headers = has_policy ? safety : policy_and_safety;
   };
   handlers.log = [this](const http_request& r, int status, long micros) { log(r, status, micros); };
   caches_.assign(static_cast<std::size_t>(threads), answer_cache(answer_cache_bytes));
