@@ -17,6 +17,11 @@ namespace zv {
 class answer_cache {
  public:
   explicit answer_cache(std::size_t max_bytes) : max_bytes_(max_bytes) {}
+  // A copy's views would name the other's keys; a move keeps the nodes.
+  answer_cache(const answer_cache&) = delete;
+  answer_cache& operator=(const answer_cache&) = delete;
+  answer_cache(answer_cache&&) = default;
+  answer_cache& operator=(answer_cache&&) = default;
 
   // The answer kept for `key`, or null; valid until the next keep().
   const http_response* find(std::string_view key);

@@ -219,7 +219,8 @@ web_server::web_server(const frozen_lexicon& lex, session_pool& sessions, server
     r.fixed_headers = has_policy ? safety : policy_and_safety;
   };
   handlers.log = [this](const http_request& r, int status, long micros) { log(r, status, micros); };
-  caches_.assign(static_cast<std::size_t>(threads), answer_cache(answer_cache_bytes));
+  caches_.reserve(static_cast<std::size_t>(threads));
+  for (int i = 0; i < threads; ++i) caches_.emplace_back(answer_cache_bytes);
   for (int i = 0; i < threads; ++i) {
     handlers.handle = [this, engine = static_cast<std::size_t>(i)](
                           http_request& r, http_reply reply) { handle(r, reply, engine); };
