@@ -890,7 +890,8 @@ void http_engine::refuse(connection& c, int status, const std::string& message) 
 std::string http_engine::compose(http_response& response, bool close_after, int minor_version,
                                  bool head_only) const {
   // One allocation for the whole answer.
-  std::size_t size = 128 + response.content_type.size() + (head_only ? 0 : response.body.size());
+  std::size_t size = 128 + response.content_type.size() + response.fixed_headers.size() +
+                     (head_only ? 0 : response.body.size());
   for (const auto& [name, value] : response.headers) size += name.size() + value.size() + 4;
   std::string out;
   out.reserve(size);
@@ -918,6 +919,7 @@ std::string http_engine::compose(http_response& response, bool close_after, int 
     out += value;
     out += "\r\n";
   }
+  out += response.fixed_headers;
   if (close_after)
     out += "Connection: close\r\n";
   else if (minor_version == 0)

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct http_response {
   std::string content_type;  // none when empty
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // beyond the type and length
+  // Header lines made once for many answers ("Name: value\r\n" each),
+  // written after `headers`; their text outlives every answer.
+  std::string_view fixed_headers = {};
 };
 
 // The largest request body, unless the server is told otherwise.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <utility>
@@ -27,6 +28,14 @@ using json = nlohmann::json;
 
 // The long poll of a session page: it waits this long for a new screen.
 constexpr auto screen_wait = std::chrono::seconds(20);
+
+// The bytes of recent answers that each engine keeps (answer_cache.h).
+constexpr std::size_t answer_cache_bytes = 256 * 1024;
+
+// The access log is written when this much has gathered, or when its
+// oldest line waits this long (at most a round of the event loop more).
+constexpr std::size_t log_batch_bytes = 32 * 1024;
+constexpr auto log_every = std::chrono::milliseconds(50);
 
 const char* const gone_session = "Aquesta sessió ja no existeix.";
 
@@ -206,24 +215,29 @@ web_server::web_server(const frozen_lexicon& lex, session_pool& sessions, server
   http.max_queued = std::max<std::size_t>(16, http.max_queued / threads);
   http_handlers handlers;
   handlers.admit = [this](const http_request& r) { return admit(r); };
-  handlers.handle = [this](http_request& r, http_reply reply) { handle(r, reply); };
   handlers.error = [](int status, const std::string& message) {
     return error_answer(status, message);
   };
   handlers.finish = [](http_response& r) {
-    r.headers.reserve(r.headers.size() + 4);
     // The text types say their encoding, which is always UTF-8.
     if (r.content_type == "application/json" || r.content_type == "image/svg+xml")
       r.content_type += "; charset=utf-8";
     bool has_policy = false;
     for (const auto& [name, value] : r.headers) has_policy |= name == "Content-Security-Policy";
-    if (!has_policy) r.headers.emplace_back("Content-Security-Policy", api_security_policy);
-    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
-    r.headers.emplace_back("X-Frame-Options", "DENY");
-    r.headers.emplace_back("Referrer-Policy", "no-referrer");
+    // The lines that end every answer's headers, after its own: made once.
+    static const std::string safety = std::string("X-Content-Type-Options: nosniff\r\n") +
+                                      "X-Frame-Options: DENY\r\n" +
+                                      "Referrer-Policy: no-referrer\r\n";
+    static const std::string policy_and_safety =
+        std::string("Content-Security-Policy: ") + api_security_policy + "\r\n" + safety;
+    r.fixed_headers = has_policy ? safety : policy_and_safety;
   };
   handlers.log = [this](const http_request& r, int status, long micros) { log(r, status, micros); };
+  caches_.reserve(static_cast<std::size_t>(threads));
+  for (int i = 0; i < threads; ++i) caches_.emplace_back(answer_cache_bytes);
   for (int i = 0; i < threads; ++i) {
+    handlers.handle = [this, engine = static_cast<std::size_t>(i)](
+                          http_request& r, http_reply reply) { handle(r, reply, engine); };
     // The first engine's thread keeps the waiting pages.
     handlers.round_done = [this, first = i == 0] {
       if (first) expire_waiting_pages();
@@ -237,7 +251,7 @@ web_server::~web_server() {
   // Once a watch is stopped its session never calls back into this server.
   for (const auto& [key, page] : waiting_) sessions_.stop_watching(page.session, page.token);
   engines_.clear();
-  write_log();
+  write_log(true);
   if (own_log_) std::fclose(log_);
 }
 
@@ -289,7 +303,7 @@ bool web_server::listen() {
     });
   const bool served = engines_.front()->run();
   for (auto& t : others) t.join();
-  write_log();  // what the last rounds left
+  write_log(true);  // what the last rounds left
   return served && all_served;
 }
 
@@ -363,11 +377,21 @@ std::optional<http_response> web_server::admit(const http_request& request) cons
   return std::nullopt;
 }
 
-void web_server::handle(http_request& request, http_reply reply) {
+void web_server::handle(http_request& request, http_reply reply, std::size_t engine) {
   std::string id;
   const route* r = route_of(request.path, id);
   if (r != nullptr && r->id == route_id::test_clock && !sessions_.clock_adjustable()) r = nullptr;
   if (r == nullptr) return reply.send(error_answer(404, reason_of(404)));
+  // An analysis asked for again in the same words is answered as it was,
+  // before its query is even read.
+  std::string cache_key;
+  if (r->id == route_id::analyse) {
+    const bool posted = request.method == "POST";
+    cache_key.reserve(1 + (posted ? request.body.size() : request.query.size()));
+    cache_key += posted ? 'P' : 'G';
+    cache_key += posted ? request.body : request.query;
+    if (const http_response* kept = caches_[engine].find(cache_key)) return reply.send(*kept);
+  }
   const std::multimap<std::string, std::string> query = parse_query(request.query);
   for (const auto& [name, value] : query)
     if (!is_utf8(name))
@@ -449,7 +473,13 @@ void web_server::handle(http_request& request, http_reply reply) {
       // this thread.
       result<api_request> arguments =
           request.method == "POST" ? request_of_json(request.body) : request_of_query(query);
-      if (!arguments || is_small_analysis(*arguments)) return reply.send(analysed(arguments));
+      if (!arguments || is_small_analysis(*arguments)) {
+        http_response answer = analysed(arguments);
+        // Only what the request alone decides is kept: not a refusal for
+        // the load of the moment.
+        if (arguments && answer.status == 200) caches_[engine].keep(cache_key, answer);
+        return reply.send(std::move(answer));
+      }
       return on_worker(
           [analysed, arguments = std::move(arguments)] { return analysed(arguments); });
     }
@@ -603,21 +633,36 @@ void web_server::log(const http_request& request, int status, long micros) {
   std::snprintf(text, sizeof text, " %d %ldus\n", status, micros);
   line += text;
   std::lock_guard lock(log_mutex_);
+  if (log_buffer_.empty())
+    log_due_.store((std::chrono::steady_clock::now() + log_every).time_since_epoch().count(),
+                   std::memory_order_relaxed);
   log_buffer_ += line;
+  log_pending_.store(log_buffer_.size(), std::memory_order_relaxed);
 }
 
-// The lines of one round of the event loop go out in one write.
-void web_server::write_log() {
+// The lines go out in one write when many have gathered or the first of
+// them has waited long enough, not once a round of every event loop: a
+// write to the log costs more than the answer of a request.
+void web_server::write_log(bool now) {
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && log_pending_.load(std::memory_order_relaxed) < log_batch_bytes &&
+      time.time_since_epoch().count() < log_due_.load(std::memory_order_relaxed))
+    return;
   // The lines are taken under the lock that requests append under, and
   // written under another, so that no request waits for the write; an
   // engine that finds another writing leaves its lines to that one's next
   // round (or to the last write, when the server ends).
-  std::unique_lock writing(log_write_mutex_, std::try_to_lock);
-  if (!writing.owns_lock()) return;
+  std::unique_lock writing(log_write_mutex_, std::defer_lock);
+  if (now)
+    writing.lock();
+  else if (!writing.try_lock())
+    return;
   {
     std::lock_guard lock(log_mutex_);
     if (log_buffer_.empty()) return;
     log_buffer_.swap(log_writing_);
+    log_pending_.store(0, std::memory_order_relaxed);
+    log_due_.store(std::numeric_limits<std::int64_t>::max(), std::memory_order_relaxed);
   }
   if (log_ != nullptr) {
     std::fwrite(log_writing_.data(), 1, log_writing_.size(), log_);

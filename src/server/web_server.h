@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "lexicon/frozen_lexicon.h"
+#include "server/answer_cache.h"
 #include "server/http_engine.h"
 #include "server/key_batches.h"
 #include "server/lexicon_upload.h"
@@ -72,7 +74,7 @@ class web_server {
   };
 
   std::optional<http_response> admit(const http_request& request) const;
-  void handle(http_request& request, http_reply reply);
+  void handle(http_request& request, http_reply reply, std::size_t engine);
   void watch_screen(const std::string& id, const std::string& query, http_reply reply);
   void answer_waiting_page(std::uint64_t key);
   void expire_waiting_pages();
@@ -80,7 +82,9 @@ class web_server {
   void forget_waiting_page(std::uint64_t key, const waiting_page& page);
   bool host_is_mine(std::string_view host) const;
   void log(const http_request& request, int status, long micros);
-  void write_log();
+  // The lines gathered go out when they are many, or when the last write
+  // is old enough (or `now`: the server is ending).
+  void write_log(bool now = false);
 
   const frozen_lexicon& lex_;
   session_pool& sessions_;
@@ -88,6 +92,9 @@ class web_server {
   key_batches batches_;
   screen_sockets sockets_{sessions_, batches_, limits_.sockets};
   std::vector<std::unique_ptr<http_engine>> engines_;  // one per event thread
+  // The recent answers of short analyses, one cache per engine, each used
+  // only on that engine's event thread.
+  std::vector<answer_cache> caches_;
   std::atomic<int> analyses_{0};
   std::set<std::string> hosts_;  // "name:port", in lower case
   bool any_address_ = false;     // listening on 0.0.0.0 or ::
@@ -98,6 +105,10 @@ class web_server {
   std::string log_buffer_;  // the lines not yet written
   std::mutex log_write_mutex_;
   std::string log_writing_;  // the lines being written
+  // Watched without the locks by the rounds that may write the log: the
+  // bytes gathered, and when the first of them is due to be written.
+  std::atomic<std::size_t> log_pending_{0};
+  std::atomic<std::int64_t> log_due_{std::numeric_limits<std::int64_t>::max()};
   // The long polls kept waiting, by their reply's key; only the first
   // engine's event thread touches them.
   std::map<std::uint64_t, waiting_page> waiting_;

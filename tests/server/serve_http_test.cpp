@@ -481,6 +481,50 @@ TEST(ServeHttp, PipelinedRequestsGetTheirAnswersInOrder) {
       << head;
 }
 
+// An analysis asked for again gets the bytes of its first answer (it may
+// come from the answers kept), whichever way it was asked, with only what
+// the connection decides told apart; another sentence between them gets
+// its own.
+TEST(ServeHttp, AnAnalysisAskedAgainGetsTheSameBytes) {
+  server_process s;
+  const std::string h = "Host: " + s.host() + "\r\n";
+  const std::string query = "frase=el%20meu%20avi%20agafa&format=json";
+  const std::string body = R"({"frase": "el meu avi agafa", "format": "json"})";
+  const std::string get_it = "GET /api/analyse?" + query + " HTTP/1.1\r\n" + h + "\r\n";
+  const std::string post_it =
+      "POST /api/analyse HTTP/1.1\r\n" + h +
+      "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\n\r\n" + body;
+  const std::string other = "GET /api/analyse?frase=avi&format=json HTTP/1.1\r\n" + h + "\r\n";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    raw_client c(s.port());
+    ASSERT_TRUE(c.connected());
+    ASSERT_TRUE(c.send_all(get_it + get_it + other + post_it + post_it + "HEAD /api/analyse?" +
+                           query + " HTTP/1.1\r\n" + h + "\r\n" + "GET /api/analyse?" + query +
+                           " HTTP/1.0\r\n" + h + "\r\n"));
+    ASSERT_TRUE(c.closed_by_server());
+    const std::vector<raw_answer> got = answers_in(c.received());
+    ASSERT_EQ(got.size(), 6u) << c.received();  // the HEAD's head is read as part of the next
+    const std::string& all = c.received();
+    const std::size_t head_end = all.find("\r\n\r\n") + 4;
+    const std::string head = all.substr(0, head_end);
+    const std::string first = head + got[0].body;
+    EXPECT_EQ(got[0].status, 200);
+    EXPECT_NE(got[0].body.find("\"agafa\""), std::string::npos) << got[0].body;
+    EXPECT_NE(got[2].body.find("\"avi\""), std::string::npos) << got[2].body;
+    EXPECT_EQ(got[2].body.find("agafa"), std::string::npos) << got[2].body;
+    const std::size_t other_at = 2 * first.size();
+    const std::size_t other_body_at = all.find("\r\n\r\n", other_at) + 4;
+    const std::string other_answer =
+        all.substr(other_at, other_body_at - other_at + got[2].body.size());
+    // HTTP/1.0 asked nothing of the connection: it is closed after.
+    std::string closing = head;
+    closing.insert(closing.size() - 2, "Connection: close\r\n");
+    EXPECT_EQ(all, first + first + other_answer + first + first + head + closing + got[0].body);
+  }
+}
+
 TEST(ServeHttp, MethodsSessionsAndParametersGetTheirOwnStatus) {
   server_process s;
   const std::string h = "Host: " + s.host() + "\r\n";
