@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "server/web_server.h"
+#include "support/loopback_socket.h"
 #include "support/served_program.h"
 #include "support/temp_folder.h"
 
@@ -135,53 +136,20 @@ std::vector<raw_answer> answers_in(const std::string& bytes) {
   return out;
 }
 
-// A TCP connection to the server that sends exactly the bytes it is given.
-class raw_client {
+// A TCP connection to the server that keeps what it received.
+class raw_client : public zv::testing::loopback_socket {
  public:
-  explicit raw_client(int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ =
-        fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~raw_client() {
-    if (fd_ >= 0) close(fd_);
-  }
-  raw_client(const raw_client&) = delete;
-  raw_client& operator=(const raw_client&) = delete;
+  using loopback_socket::loopback_socket;
 
-  bool connected() const { return connected_; }
-  // False once the server has closed or reset the connection.
-  bool send_all(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
   // Reads until `done` holds for what came, the server closes, or `limit`.
   const std::string& read_until(const std::function<bool(const std::string&)>& done,
                                 milliseconds limit) {
     const auto end = clock_type::now() + limit;
     // What has come already is read even when the time is up.
     for (bool first = true; !done(received_) && !closed_; first = false) {
-      const auto left = std::chrono::duration_cast<milliseconds>(end - clock_type::now()).count();
-      if (left <= 0 && !first) break;
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(std::clamp<long>(left, 0, 100))) <= 0) continue;
-      char chunk[65536];
-      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        closed_ = true;
-        break;
-      }
-      received_.append(chunk, static_cast<std::size_t>(n));
+      const auto left = std::chrono::duration_cast<milliseconds>(end - clock_type::now());
+      if (left.count() <= 0 && !first) break;
+      if (!receive_some(received_, left)) closed_ = true;
     }
     return received_;
   }
@@ -196,8 +164,7 @@ class raw_client {
   const std::string& received() const { return received_; }
 
  private:
-  int fd_ = -1;
-  bool connected_ = false, closed_ = false;
+  bool closed_ = false;
   std::string received_;
 };
 

@@ -26,6 +26,7 @@
 
 #include "lexicon/frozen_lexicon.h"
 #include "server/web_server.h"
+#include "support/loopback_socket.h"
 #include "support/temp_folder.h"
 
 namespace zv {
@@ -126,36 +127,10 @@ std::string client_frame(int opcode, std::string_view payload, bool masked = tru
 }
 
 // A raw TCP client that speaks HTTP first and WebSocket frames after.
-class raw_socket {
+class raw_socket : public zv::testing::loopback_socket {
  public:
-  explicit raw_socket(int port, int receive_buffer = 0) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // Before connecting, so that the window the server sees is that small.
-    if (receive_buffer > 0)
-      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ =
-        fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~raw_socket() {
-    if (fd_ >= 0) close(fd_);
-  }
-  raw_socket(const raw_socket&) = delete;
-  raw_socket& operator=(const raw_socket&) = delete;
+  using loopback_socket::loopback_socket;
 
-  bool connected() const { return connected_; }
-  bool send_all(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
   // The head of the answer (up to its empty line), or "" when none came.
   std::string answer_head(milliseconds limit = seconds(10)) {
     fill_until([&] { return in_.find("\r\n\r\n") != std::string::npos; }, limit);
@@ -221,24 +196,14 @@ class raw_socket {
     const auto end = clock_type::now() + limit;
     for (bool first = true; !done(); first = false) {
       if (closed_) return false;
-      const auto left = std::chrono::duration_cast<milliseconds>(end - clock_type::now()).count();
-      if (left <= 0 && !first) return false;
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(std::clamp<long>(left, 0, 100))) <= 0) continue;
-      char chunk[65536];
-      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        closed_ = true;
-        continue;
-      }
-      in_.append(chunk, static_cast<std::size_t>(n));
+      const auto left = std::chrono::duration_cast<milliseconds>(end - clock_type::now());
+      if (left.count() <= 0 && !first) return false;
+      if (!receive_some(in_, left)) closed_ = true;
     }
     return true;
   }
 
-  int fd_ = -1;
-  bool connected_ = false, closed_ = false;
+  bool closed_ = false;
   std::string in_;
 };
 
