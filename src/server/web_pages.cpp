@@ -408,7 +408,7 @@ label.boto { display: inline-block; background: #0000aa; color: #ffff55; padding
 Maj+Tab també són del programa); <kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>Q</kbd> torna el teclat a la pàgina.
 En un mòbil: <button type="button" id="obre-teclat">Teclat</button>
 <a id="baixa-lexic" href="#" download="analisis.len" hidden>Baixa el lèxic de la sessió (el que ha gravat)</a>
-<a href="/">Anàlisi d'una frase</a>
+<a href="/" target="_blank" rel="noopener">Anàlisi d'una frase</a>
 <input type="file" id="puja-lexic" accept=".len,.txt,text/plain"><label for="puja-lexic"
 class="boto">Comença amb un lèxic vostre</label></p>
 <p class="peu" id="avis-lexic" role="alert"></p>

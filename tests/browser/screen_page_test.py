@@ -342,6 +342,14 @@ def short_session(program, helper, source):
         other.get(server.url + "pantalla")
         assert eventually(lambda: "sessions obertes" in other.find_element(By.ID, "avis").text), \
             other.find_element(By.ID, "avis").text
+        # The page's own link opens the sentence page beside it, and the
+        # session stays where it is.
+        tabs = len(driver.window_handles)
+        driver.find_element(By.LINK_TEXT, "Anàlisi d'una frase").click()
+        assert eventually(lambda: len(driver.window_handles) == tabs + 1), driver.window_handles
+        assert driver.execute_script(
+            "return document.getElementById('pantalla').dataset.acabada || ''") == ""
+        assert health(server)["sessions"] == 1, health(server)
         # Leaving the page ends its session (the page says so as it goes).
         driver.get(server.url)
         assert eventually(lambda: health(server)["sessions"] == 0), health(server)
