@@ -37,4 +37,14 @@ std::optional<int> parse_command(CLI::App& app, const std::vector<std::string>& 
   return std::nullopt;
 }
 
+std::optional<int> parse_command_with_value(std::string_view program, std::string_view name,
+                                            std::string& value,
+                                            const std::vector<std::string>& args,
+                                            std::string_view usage, cli_io& io) {
+  CLI::App app("", std::string(program));
+  set_up_command(app);
+  if (!name.empty()) app.add_option(std::string(name), value);
+  return parse_command(app, args, usage, io);
+}
+
 }  // namespace zv

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_io.h"
+#include "cli/command_arguments.h"
 
 namespace zv {
 

@@ -9,7 +9,7 @@
 #include "analysis/builtin_grammars.h"
 #include "base/errors.h"
 #include "cli/analyse_cli.h"
-#include "cli/cli_parse.h"
+#include "cli/command_arguments.h"
 #include "cli/import_cli.h"
 #include "cli/init_cli.h"
 #include "cli/serve_loader.h"
@@ -75,9 +75,10 @@ int run_named_command(const std::vector<std::string>& args, cli_io& io) {
     io.err << "zorvalen: unknown command " << first << " (see zorvalen --help)\n";
     return exit_status::failure;
   }
-  CLI::App app("", "zorvalen");
-  set_up_command(app);
-  if (const auto status = parse_command(app, args, program_usage, io)) return *status;
+  std::string no_value;
+  if (const auto status =
+          parse_command_with_value("zorvalen", "", no_value, args, program_usage, io))
+    return *status;
   // Options alone, without a command: nothing to do but say how to use it.
   io.err << "zorvalen: no command given (see zorvalen --help)\n";
   return exit_status::failure;

@@ -6,7 +6,7 @@
 #include "base/errors.h"
 #include "base/file_lock.h"
 #include "base/files.h"
-#include "cli/cli_parse.h"
+#include "cli/command_arguments.h"
 #include "cli/input_lines.h"
 #include "cli/standard_input.h"
 #include "grid/cp437.h"
@@ -63,10 +63,9 @@ void tell_save_outcome(std::ostream& err, const std::string& path, const save_ou
 
 int import_apertium_command(const std::vector<std::string>& args, cli_io& io) {
   std::string path = lexicon_file_name;
-  CLI::App app("", "zorvalen import-apertium");
-  set_up_command(app);
-  app.add_option("--lexicon", path);
-  if (const auto status = parse_command(app, args, import_apertium_usage, io)) return *status;
+  if (const auto status = parse_command_with_value("zorvalen import-apertium", "--lexicon", path,
+                                                   args, import_apertium_usage, io))
+    return *status;
 
   std::string stream;
   try {

@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 #include "base/files.h"
-#include "cli/cli_parse.h"
+#include "cli/command_arguments.h"
 #include "service/starter_files.h"
 
 namespace zv {
@@ -33,10 +33,9 @@ std::string cause_of(const runtime_error& e) {
 
 int init_command(const std::vector<std::string>& args, cli_io& io) {
   std::string folder = ".";
-  CLI::App app("", "zorvalen init");
-  set_up_command(app);
-  app.add_option("folder", folder);
-  if (const auto status = parse_command(app, args, init_usage, io)) return *status;
+  if (const auto status =
+          parse_command_with_value("zorvalen init", "folder", folder, args, init_usage, io))
+    return *status;
 
   const std::optional<fs::path> from = starter_folder();
   if (!from) {
