@@ -6,6 +6,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+# Each phase's end, with the seconds since the start: where the time goes.
+mark() { echo "test.sh: $1 done at ${SECONDS} s" >&2; }
 
 bash "$top/scripts/install-deps.sh" build
 bash "$top/scripts/install-deps.sh" test
@@ -15,22 +17,27 @@ bash "$top/scripts/install-deps.sh" test
 cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF \
   -DZV_BENCHMARKS=OFF >/dev/null
 cmake --build "$top/build-release" -j "$jobs" --target zorvalen
+mark "optimised build"
 
 # Line tables only (-g1): a third less build time than -g, and backtraces
 # still name the lines.
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build "$top/build" -j "$jobs"
+mark "build"
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs" | tee "$top/build/ctest.log"
+mark "tests"
 
 # -O1 with line tables, assertions on: the tests run three times faster than
 # at -O0 for a little more build time, and the reports still name the lines.
 cmake -S "$top" -B "$top/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
   -DZV_SANITIZE=ON -DZV_BENCHMARKS=OFF
 cmake --build "$top/build-asan" -j "$jobs"
+mark "AddressSanitizer build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs" -E '^e2e_' |
   tee "$top/build-asan/ctest.log"
+mark "AddressSanitizer tests"
 
 # The threads under ThreadSanitizer: the server (its engines, workers and
 # sessions, in the real program that its tests start) and the lexicon's
@@ -41,12 +48,16 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
   -DZV_SANITIZE_THREAD=ON -DZV_BENCHMARKS=OFF
 cmake --build "$top/build-tsan" -j "$jobs" --target zorvalen zorvalen-serve test_server test_lexicon test_service
+mark "ThreadSanitizer build"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" \
   -L '^(server|lexicon|service)$' | tee "$top/build-tsan/ctest.log"
+mark "ThreadSanitizer tests"
 
 # Every fuzz target for a short while, one per core at a time: FUZZ_SECONDS each
-# (20 by default) keeps the whole run small even on two cores.
-bash "$top/scripts/fuzz.sh" -j "$jobs" "${FUZZ_SECONDS:-20}"
+# (10 by default) keeps the whole run small even on two cores; scripts/fuzz.sh
+# runs them longer.
+bash "$top/scripts/fuzz.sh" -j "$jobs" "${FUZZ_SECONDS:-10}"
+mark "fuzzing"
 
 # One closing line for the three runs of the tests.
 summary() { grep -Eo 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
