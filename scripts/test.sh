@@ -12,20 +12,16 @@ mark() { echo "test.sh: $1 done at ${SECONDS} s" >&2; }
 bash "$top/scripts/install-deps.sh" build
 bash "$top/scripts/install-deps.sh" test
 
-# The run command's optimised build first: it must compile (-O3 warns
-# differently), and the end-to-end test of the run command starts it.
-cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=OFF \
-  -DZV_BENCHMARKS=OFF >/dev/null
-cmake --build "$top/build-release" -j "$jobs" --target zorvalen
-mark "optimised build"
-
-# Line tables only (-g1): a third less build time than -g, and backtraces
-# still name the lines.
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-cmake --build "$top/build" -j "$jobs"
+# One optimised build for the run command and the tests: the program the
+# tests run is the one scripts/run.sh starts (which finds it built), and it
+# is compiled once; -O3 also warns differently from the sanitized builds.
+# The tests and benchmarks are asked for by name: a folder that run.sh
+# configured first has them off.
+cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZV_TESTS=ON \
+  -DZV_BENCHMARKS=ON
+cmake --build "$top/build-release" -j "$jobs"
 mark "build"
-ctest --test-dir "$top/build" --output-on-failure -j "$jobs" | tee "$top/build/ctest.log"
+ctest --test-dir "$top/build-release" --output-on-failure -j "$jobs" | tee "$top/build-release/ctest.log"
 mark "tests"
 
 # -O1 with line tables, assertions on: the tests run three times faster than
@@ -62,7 +58,7 @@ mark "fuzzing"
 # One closing line for the three runs of the tests.
 summary() { grep -Eo 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
 total=0 failed=0
-for log in "$top/build/ctest.log" "$top/build-asan/ctest.log" "$top/build-tsan/ctest.log"; do
+for log in "$top/build-release/ctest.log" "$top/build-asan/ctest.log" "$top/build-tsan/ctest.log"; do
   line=$(summary "$log")
   failed=$((failed + $(echo "$line" | awk '{print $3}')))
   total=$((total + $(echo "$line" | awk '{print $NF}')))
