@@ -3,6 +3,8 @@
 // straight to the first drawable parse (or to the not-recognised outcome).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 #include "analysis/grammar.h"
@@ -13,6 +15,14 @@
 namespace zv {
 namespace {
 
+// Random lexicons over four words and random lines of them. A search over
+// them once found these six attempts, the first three recognised and the
+// first three not recognised of those that draw 10,000 undrawable parses
+// and have at most 60,000 parses in all (so that the plain reference ends
+// soon). Every attempt is made again from the same stream of numbers, but
+// only these are analysed: the search itself took most of the test's time.
+constexpr std::array<int, 6> limit_attempts = {144, 145, 156, 521, 1027, 1097};
+
 TEST(UndrawableLimit, DrawsTheFirst10000ThenTheFirstDrawableParse) {
   std::mt19937 rng(4242);
   const std::vector<std::string> pool = {"a", "b", "c", "d"};
@@ -20,7 +30,7 @@ TEST(UndrawableLimit, DrawsTheFirst10000ThenTheFirstDrawableParse) {
   std::uniform_int_distribution<int> classes(1, 3), listed(1, 12), length(4, 7);
   std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
   int recognised = 0, not_recognised = 0;
-  for (int attempt = 0; attempt < 20000 && (recognised < 3 || not_recognised < 3); ++attempt) {
+  for (int attempt = 0; attempt <= limit_attempts.back(); ++attempt) {
     lexicon lex;
     for (const std::string& w : pool) {
       for (int k = classes(rng); k > 0; --k) {
@@ -30,23 +40,24 @@ TEST(UndrawableLimit, DrawsTheFirst10000ThenTheFirstDrawableParse) {
     }
     std::string line;
     for (int k = length(rng); k > 0; --k) line += pool[pick(rng)] + " ";
+    if (std::find(limit_attempts.begin(), limit_attempts.end(), attempt) == limit_attempts.end())
+      continue;
+    SCOPED_TRACE(line);
     const word_split s = split_words(line);
     grid_canvas fast = testing::analysis_canvas();
     const auto got = analyse_words(fast, lex, s.words, s.columns, " " + line + " ");
-    if (got.undrawable_drawn != 10000) continue;
-    if ((got.recognised ? recognised : not_recognised) >= 3) continue;
+    ASSERT_EQ(got.undrawable_drawn, 10000);
     long parses = 0;
     parse_sentence(lex, s.words, s.columns, [&](const sentence&) { return ++parses > 60000; });
-    if (parses > 60000) continue;  // the reference would take too long
+    ASSERT_LE(parses, 60000);
     grid_canvas plain = testing::analysis_canvas();
     const auto expected = testing::plain_analyse(plain, lex, s.words, s.columns, " " + line + " ");
     EXPECT_EQ(expected.undrawable_drawn, 10000);
-    EXPECT_EQ(got.recognised, expected.recognised) << line;
+    EXPECT_EQ(got.recognised, expected.recognised);
     if (expected.tree && got.tree) {
-      EXPECT_EQ(to_brackets(*got.tree), to_brackets(*expected.tree)) << line;
+      EXPECT_EQ(to_brackets(*got.tree), to_brackets(*expected.tree));
     }
-    EXPECT_TRUE(testing::same_cells(fast, plain)) << line << "\n"
-                                                  << testing::compare_dump(fast, plain);
+    EXPECT_TRUE(testing::same_cells(fast, plain)) << testing::compare_dump(fast, plain);
     ++(got.recognised ? recognised : not_recognised);
   }
   EXPECT_EQ(recognised, 3);
