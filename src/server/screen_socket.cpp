@@ -151,8 +151,9 @@ class screen_sockets::socket final : public http_stream_handler {
   // not there yet (or the session has ended).
   void watch(http_stream& s) {
     while (s.is_open()) {
-      const auto w = hub_.sessions_.watch(id_, seen_, [this, s](const session_view& view) {
-        s.post([this, view](http_stream& t) { screen_came(t, view); });
+      const std::uint64_t number = ++watches_;
+      const auto w = hub_.sessions_.watch(id_, seen_, [this, s, number](const session_view& view) {
+        s.post([this, view, number](http_stream& t) { screen_came(t, view, number); });
       });
       if (!w.found) return gone(s);
       if (!w.now) {
@@ -165,7 +166,10 @@ class screen_sockets::socket final : public http_stream_handler {
     }
   }
 
-  void screen_came(http_stream& s, const session_view& view) {
+  // A watch that the ping's renewal stopped after it had called back is
+  // not the one that token_ names now: its screen was offered then.
+  void screen_came(http_stream& s, const session_view& view, std::uint64_t number) {
+    if (number != watches_) return;
     token_ = 0;
     offer(s, view);
     if (!view.ended) watch(s);
@@ -249,6 +253,7 @@ class screen_sockets::socket final : public http_stream_handler {
   std::uint64_t seen_;
   bool ended_ = false;
   std::uint64_t token_ = 0;
+  std::uint64_t watches_ = 0;           // made; the last one is token_'s
   std::optional<session_view> newest_;  // offered and not yet sent
   websocket_reader reader_;
   std::deque<keys_request> waiting_;  // the first one is being typed when typing_
