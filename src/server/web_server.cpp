@@ -337,11 +337,14 @@ std::optional<http_response> web_server::admit(const http_request& request) cons
   std::string id;
   const route* r = route_of(request.path, id);
   if (r != nullptr && r->id == route_id::test_clock && !sessions_.clock_adjustable()) r = nullptr;
-  // As the engine refuses a body over its bound, before anything else.
-  if (request.content_length > limits_.max_body &&
-      (r == nullptr || r->id != route_id::open_with_lexicon))
-    return error_answer(
-        413, "el cos de la petició passa de " + std::to_string(limits_.max_body >> 10) + " KB");
+  // A body over its route's bound, before anything else: the lexicon's
+  // route takes what the engine reads, every other route max_body.
+  const std::size_t bound = r != nullptr && r->id == route_id::open_with_lexicon
+                                ? std::max(limits_.max_body, limits_.max_lexicon_body)
+                                : limits_.max_body;
+  if (request.content_length > bound)
+    return error_answer(413,
+                        "el cos de la petició passa de " + std::to_string(bound >> 10) + " KB");
   const auto host = request.header("host");
   if (host && !host_is_mine(*host))
     return error_answer(421, "aquest servidor no serveix aquest nom (Host)");
