@@ -207,7 +207,7 @@ class http_engine {
   struct connection;
   using clock_type = std::chrono::steady_clock;
 
-  // Upgraded connections (http_stream); in http_engine_stream.cpp.
+  // Upgraded connections (http_stream), at the end of http_engine.cpp.
   bool upgrade(const http_reply& reply,
                const std::vector<std::pair<std::string, std::string>>& headers,
                std::shared_ptr<http_stream_handler> handler);
