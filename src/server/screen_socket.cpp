@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/http_request.h"
 #include "server/web_screen.h"
 #include "server/websocket_frames.h"
 
@@ -13,27 +14,6 @@ namespace zv {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-// Whether the comma-separated list holds the token (in lower case).
-bool has_token(std::string_view list, std::string_view token) {
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    std::string_view item = list.substr(0, comma);
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
-    if (lower(item) == token) return true;
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return false;
-}
 
 std::string text_frame(std::string_view text) {
   return websocket_frame(websocket_opcode::text, text);
@@ -44,8 +24,8 @@ std::string text_frame(std::string_view text) {
 std::optional<std::string> websocket_handshake_problem(const http_request& request) {
   if (request.method != "GET" || request.minor_version != 1)
     return "un WebSocket comença amb un GET d'HTTP/1.1";
-  if (!has_token(request.header("upgrade").value_or(""), "websocket") ||
-      !has_token(request.header("connection").value_or(""), "upgrade"))
+  if (!list_has_token(request.header("upgrade").value_or(""), "websocket") ||
+      !list_has_token(request.header("connection").value_or(""), "upgrade"))
     return "aquest camí és d'un WebSocket (cal Upgrade: websocket)";
   if (request.header("sec-websocket-version").value_or("") != "13")
     return "només WebSocket de la versió 13";

@@ -460,6 +460,15 @@ TEST(ServeWebSocket, WhatIsNotAGoodHandshakeFromItsOwnPageIsRefused) {
   raw_socket plain(s.port());
   plain.send_all(handshake(host, path, "User-Agent: a program\r\n"));
   EXPECT_EQ(read_answer(plain).status, 101);
+  // As some browsers write it: the upgrade among the connection's options,
+  // the protocol's name in capitals.
+  std::string listed_options = handshake(host, path);
+  listed_options.replace(listed_options.find("Upgrade: websocket"), 18, "Upgrade: WebSocket");
+  listed_options.replace(listed_options.find("Connection: Upgrade"), 19,
+                         "Connection: keep-alive, Upgrade");
+  raw_socket listed(s.port());
+  listed.send_all(listed_options);
+  EXPECT_EQ(read_answer(listed).status, 101);
 }
 
 // ------------------------------------------------------------ frames
