@@ -160,9 +160,7 @@ placed place_root(const general_node& root, std::string_view root_label,
     placed top = place(root, o);
     if (top.kind == form::inner) {
       // The root's children hang from the sentence itself.
-      std::vector<placed> own;
-      for (placed& c : top.children) own.push_back(std::move(c));
-      children = std::move(own);
+      children = std::move(top.children);
     } else {
       children.push_back(std::move(top));
     }

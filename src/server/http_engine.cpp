@@ -819,10 +819,8 @@ void http_engine::advance(connection& c) {
     const std::string& m = c.request.method;
     if (!c.request.has_content_length && (m == "POST" || m == "PUT" || m == "PATCH"))
       return refuse(c, 411, "cal Content-Length");
-    if (c.request.content_length > limits_.max_body)
-      return refuse(
-          c, 413,
-          "el cos de la petició passa de " + std::to_string(limits_.max_body >> 10) + " KB");
+    // Admission first: it may hold the route to a smaller bound than the
+    // engine's, and say so.
     if (handlers_.admit) {
       if (auto answer = handlers_.admit(c.request)) {
         c.now = phase::busy;
@@ -833,6 +831,10 @@ void http_engine::advance(connection& c) {
                             !c.request.keep_alive || c.request.content_length > 0);
       }
     }
+    if (c.request.content_length > limits_.max_body)
+      return refuse(
+          c, 413,
+          "el cos de la petició passa de " + std::to_string(limits_.max_body >> 10) + " KB");
     if (c.request.content_length > default_max_body) {
       std::lock_guard lock(counts_->mutex);
       if (counts_->large_bodies >= limits_.max_large_bodies)

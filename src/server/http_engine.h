@@ -97,8 +97,9 @@ class http_reply {
 };
 
 struct http_handlers {
-  // Called with a whole head before its body is read: an answer refuses the
-  // request at once (the body, if any, is not read).
+  // Called with a whole head before its body is read, and before the
+  // body's length is held to max_body: an answer refuses the request at
+  // once (the body, if any, is not read).
   std::function<std::optional<http_response>(const http_request&)> admit;
   // Called with the whole request on the event thread.
   std::function<void(http_request&, http_reply)> handle;
@@ -206,7 +207,7 @@ class http_engine {
   struct connection;
   using clock_type = std::chrono::steady_clock;
 
-  // Upgraded connections (http_stream); in http_engine_stream.cpp.
+  // Upgraded connections (http_stream), at the end of http_engine.cpp.
   bool upgrade(const http_reply& reply,
                const std::vector<std::pair<std::string, std::string>>& headers,
                std::shared_ptr<http_stream_handler> handler);

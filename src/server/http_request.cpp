@@ -273,6 +273,12 @@ std::multimap<std::string, std::string> parse_query(std::string_view query) {
   return out;
 }
 
+bool list_has_token(std::string_view value, std::string_view lower_token) {
+  for (const std::string_view element : list_elements(value))
+    if (lower(element) == lower_token) return true;
+  return false;
+}
+
 std::string escape_for_log(std::string_view text) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;

@@ -72,6 +72,10 @@ std::string percent_decode(std::string_view text, bool plus_is_space);
 // '=' has an empty value; empty pairs are skipped.
 std::multimap<std::string, std::string> parse_query(std::string_view query);
 
+// Whether a header's comma-separated list (Connection, Upgrade) holds
+// `lower_token`; its elements are compared in lower case.
+bool list_has_token(std::string_view value, std::string_view lower_token);
+
 // For a log line: printable ASCII as it is, every other byte (and '\')
 // as \xHH, so one request can never write more than its own line.
 std::string escape_for_log(std::string_view text);

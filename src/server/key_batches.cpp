@@ -1,11 +1,14 @@
 #include "server/key_batches.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace zv {
 namespace {
 // Past this many sessions remembered, those that have ended are forgotten.
 constexpr std::size_t sweep_above = 64;
+// The pages remembered for each session, more than the sockets it keeps.
+constexpr std::size_t pages_kept = 16;
 }  // namespace
 
 key_batches::outcome key_batches::deliver(session_pool& sessions, const std::string& id,
@@ -24,11 +27,15 @@ key_batches::outcome key_batches::deliver(session_pool& sessions, const std::str
     last = slot;
   }
   std::lock_guard lock(last->mutex);
-  if (last->page == keys.page && keys.lot <= last->lot)
+  auto& pages = last->pages;
+  const auto mine = std::find_if(pages.begin(), pages.end(),
+                                 [&](const auto& page) { return page.first == keys.page; });
+  if (mine != pages.end() && keys.lot <= mine->second)
     return sessions.is_open(id) ? outcome::repeated : outcome::gone;
   if (!sessions.send(id, keys.codes)) return outcome::gone;
-  last->page = keys.page;
-  last->lot = keys.lot;
+  if (mine != pages.end()) pages.erase(mine);
+  pages.emplace_back(keys.page, keys.lot);
+  if (pages.size() > pages_kept) pages.pop_front();
   return outcome::typed;
 }
 

@@ -5,10 +5,12 @@
 // with its connection is sent again, over the WebSocket or the long-poll
 // route, and is then acknowledged without being typed a second time.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "server/web_screen.h"
 #include "server/web_sessions.h"
@@ -24,10 +26,12 @@ class key_batches {
   outcome deliver(session_pool& sessions, const std::string& id, const keys_request& keys);
 
  private:
+  // Each session's pages that typed, the one that typed last at the end,
+  // with the number of the last batch each typed: a few tabs of a session
+  // may type by turns.
   struct last_typed {
     std::mutex mutex;  // held while the batch is typed, so that a repeat waits for it
-    std::string page;
-    std::uint64_t lot = 0;
+    std::deque<std::pair<std::string, std::uint64_t>> pages;
   };
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<last_typed>> by_session_;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/http_request.h"
 #include "server/web_screen.h"
 #include "server/websocket_frames.h"
 
@@ -13,27 +14,6 @@ namespace zv {
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-// Whether the comma-separated list holds the token (in lower case).
-bool has_token(std::string_view list, std::string_view token) {
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    std::string_view item = list.substr(0, comma);
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
-    if (lower(item) == token) return true;
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return false;
-}
 
 std::string text_frame(std::string_view text) {
   return websocket_frame(websocket_opcode::text, text);
@@ -44,8 +24,8 @@ std::string text_frame(std::string_view text) {
 std::optional<std::string> websocket_handshake_problem(const http_request& request) {
   if (request.method != "GET" || request.minor_version != 1)
     return "un WebSocket comença amb un GET d'HTTP/1.1";
-  if (!has_token(request.header("upgrade").value_or(""), "websocket") ||
-      !has_token(request.header("connection").value_or(""), "upgrade"))
+  if (!list_has_token(request.header("upgrade").value_or(""), "websocket") ||
+      !list_has_token(request.header("connection").value_or(""), "upgrade"))
     return "aquest camí és d'un WebSocket (cal Upgrade: websocket)";
   if (request.header("sec-websocket-version").value_or("") != "13")
     return "només WebSocket de la versió 13";
@@ -151,8 +131,9 @@ class screen_sockets::socket final : public http_stream_handler {
   // not there yet (or the session has ended).
   void watch(http_stream& s) {
     while (s.is_open()) {
-      const auto w = hub_.sessions_.watch(id_, seen_, [this, s](const session_view& view) {
-        s.post([this, view](http_stream& t) { screen_came(t, view); });
+      const std::uint64_t number = ++watches_;
+      const auto w = hub_.sessions_.watch(id_, seen_, [this, s, number](const session_view& view) {
+        s.post([this, view, number](http_stream& t) { screen_came(t, view, number); });
       });
       if (!w.found) return gone(s);
       if (!w.now) {
@@ -165,7 +146,10 @@ class screen_sockets::socket final : public http_stream_handler {
     }
   }
 
-  void screen_came(http_stream& s, const session_view& view) {
+  // A watch that the ping's renewal stopped after it had called back is
+  // not the one that token_ names now: its screen was offered then.
+  void screen_came(http_stream& s, const session_view& view, std::uint64_t number) {
+    if (number != watches_) return;
     token_ = 0;
     offer(s, view);
     if (!view.ended) watch(s);
@@ -249,6 +233,7 @@ class screen_sockets::socket final : public http_stream_handler {
   std::uint64_t seen_;
   bool ended_ = false;
   std::uint64_t token_ = 0;
+  std::uint64_t watches_ = 0;           // made; the last one is token_'s
   std::optional<session_view> newest_;  // offered and not yet sent
   websocket_reader reader_;
   std::deque<keys_request> waiting_;  // the first one is being typed when typing_

@@ -337,11 +337,14 @@ std::optional<http_response> web_server::admit(const http_request& request) cons
   std::string id;
   const route* r = route_of(request.path, id);
   if (r != nullptr && r->id == route_id::test_clock && !sessions_.clock_adjustable()) r = nullptr;
-  // As the engine refuses a body over its bound, before anything else.
-  if (request.content_length > limits_.max_body &&
-      (r == nullptr || r->id != route_id::open_with_lexicon))
-    return error_answer(
-        413, "el cos de la petició passa de " + std::to_string(limits_.max_body >> 10) + " KB");
+  // A body over its route's bound, before anything else: the lexicon's
+  // route takes what the engine reads, every other route max_body.
+  const std::size_t bound = r != nullptr && r->id == route_id::open_with_lexicon
+                                ? std::max(limits_.max_body, limits_.max_lexicon_body)
+                                : limits_.max_body;
+  if (request.content_length > bound)
+    return error_answer(413,
+                        "el cos de la petició passa de " + std::to_string(bound >> 10) + " KB");
   const auto host = request.header("host");
   if (host && !host_is_mine(*host))
     return error_answer(421, "aquest servidor no serveix aquest nom (Host)");
@@ -383,10 +386,12 @@ void web_server::handle(http_request& request, http_reply reply, std::size_t eng
   if (r != nullptr && r->id == route_id::test_clock && !sessions_.clock_adjustable()) r = nullptr;
   if (r == nullptr) return reply.send(error_answer(404, reason_of(404)));
   // An analysis asked for again in the same words is answered as it was,
-  // before its query is even read.
+  // before its query is even read. A POST is kept by its body, so only one
+  // without a query: the query's names are checked below, and a bad one
+  // is refused whatever the body.
   std::string cache_key;
-  if (r->id == route_id::analyse) {
-    const bool posted = request.method == "POST";
+  const bool posted = request.method == "POST";
+  if (r->id == route_id::analyse && (!posted || request.query.empty())) {
     cache_key.reserve(1 + (posted ? request.body.size() : request.query.size()));
     cache_key += posted ? 'P' : 'G';
     cache_key += posted ? request.body : request.query;
@@ -477,7 +482,8 @@ void web_server::handle(http_request& request, http_reply reply, std::size_t eng
         http_response answer = analysed(arguments);
         // Only what the request alone decides is kept: not a refusal for
         // the load of the moment.
-        if (arguments && answer.status == 200) caches_[engine].keep(cache_key, answer);
+        if (arguments && answer.status == 200 && !cache_key.empty())
+          caches_[engine].keep(cache_key, answer);
         return reply.send(std::move(answer));
       }
       return on_worker(

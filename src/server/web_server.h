@@ -82,8 +82,8 @@ class web_server {
   void forget_waiting_page(std::uint64_t key, const waiting_page& page);
   bool host_is_mine(std::string_view host) const;
   void log(const http_request& request, int status, long micros);
-  // The lines gathered go out when they are many, or when the last write
-  // is old enough (or `now`: the server is ending).
+  // The lines gathered go out when they are many, or when the oldest of
+  // them has waited long enough (or `now`: the server is ending).
   void write_log(bool now = false);
 
   const frozen_lexicon& lex_;

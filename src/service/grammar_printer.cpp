@@ -189,11 +189,8 @@ bool grammar_printer::print(const sentence_job& job, long number, output_sink& o
       }
       // As the default grammar's: a search that ran to its end and found
       // one reading says so, in text and LaTeX (brackets give the count).
-      if (options_.all && options_.readings > 1 && !stopped && trees.size() == 1 &&
-          options_.format != output_format::brackets)
-        text += options_.format == output_format::text
-                    ? "\nno other reading\n"
-                    : commented_for(options_.format, "no other reading\n");
+      if (options_.all && options_.readings > 1 && !stopped && trees.size() == 1)
+        text += no_other_reading_text(options_.format);
     }
     out.write(text);
   }

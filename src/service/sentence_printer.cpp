@@ -309,11 +309,8 @@ class sentence_output {
   // array of readings), already say it by their count, and get no line of
   // a new kind.
   void write_no_other_reading() {
-    if (options_.format == output_format::text) {
-      out_.write("\n" + std::string(no_other_reading) + "\n");
-    } else if (is_latex_tree_format(options_.format)) {
-      out_.write(commented_for(options_.format, std::string(no_other_reading) + "\n"));
-    }
+    const std::string line = no_other_reading_text(options_.format);
+    if (!line.empty()) out_.write(line);
   }
 
   void write_tail() {
@@ -479,6 +476,12 @@ void write_running_text_json(json_stream& j, const text_sentence& t) {
     j.end_object();
   }
   j.end_array();
+}
+
+std::string no_other_reading_text(output_format f) {
+  if (f == output_format::text) return "\n" + std::string(no_other_reading) + "\n";
+  if (is_latex_tree_format(f)) return commented_for(f, std::string(no_other_reading) + "\n");
+  return {};
 }
 
 std::string note_text(const bound_note& note) {

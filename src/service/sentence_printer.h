@@ -65,6 +65,12 @@ struct bound_note {
   bound_reached why;
 };
 
+// With --all, after the only reading of a sentence whose search ran to its
+// end: "no other reading" after an empty line in text, as a comment in
+// LaTeX; nothing in brackets and json, which say it by their count of
+// readings, nor in svg, which draws it.
+std::string no_other_reading_text(output_format f);
+
 // "sentence N: not drawn: WHY" or "sentence N: stopped after K readings: WHY".
 std::string note_text(const bound_note& note);
 

@@ -492,6 +492,32 @@ TEST(ServeHttp, AnAnalysisAskedAgainGetsTheSameBytes) {
   }
 }
 
+// A POST's answer is kept by its body; a request with that body and a
+// query that is refused on its own is refused still, on the connection
+// (and so the engine) whose cache holds the answer.
+TEST(ServeHttp, AKeptAnswerDoesNotPassARequestThatIsRefusedOnItsOwn) {
+  server_process s;
+  const std::string h = "Host: " + s.host() + "\r\n";
+  const std::string body = R"({"frase": "el meu avi agafa", "format": "json"})";
+  const auto post_to = [&](const std::string& path) {
+    return "POST " + path + " HTTP/1.1\r\n" + h +
+           "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+  };
+  const std::string bad_name = post_to("/api/analyse?%FF=1");
+  raw_client c(s.port());
+  ASSERT_TRUE(c.connected());
+  ASSERT_TRUE(c.send_all(bad_name + post_to("/api/analyse") + bad_name +
+                         "GET /api/health HTTP/1.1\r\n" + h + "Connection: close\r\n\r\n"));
+  ASSERT_TRUE(c.closed_by_server());
+  const std::vector<raw_answer> got = answers_in(c.received());
+  ASSERT_EQ(got.size(), 4u) << c.received();
+  EXPECT_EQ(got[0].status, 400) << got[0].body;
+  EXPECT_EQ(got[1].status, 200) << got[1].body;
+  EXPECT_EQ(got[2].status, 400) << "the kept answer was given: " << got[2].body;
+  EXPECT_EQ(got[2].body, got[0].body);
+}
+
 TEST(ServeHttp, MethodsSessionsAndParametersGetTheirOwnStatus) {
   server_process s;
   const std::string h = "Host: " + s.host() + "\r\n";

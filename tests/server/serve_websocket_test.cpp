@@ -399,6 +399,35 @@ TEST(ServeWebSocket, AGoodHandshakeGivesTheScreenAndTheKeysComeBackAsScreens) {
   EXPECT_TRUE(c.screen_until(same_rows(first)).is_object());
 }
 
+// Two tabs of one session type by turns; a batch of the first sent again
+// after the second's is still known as typed. Three moves down, then one
+// sent again, then three up: typed once, the bar is back at the top; typed
+// twice, it never comes back there.
+TEST(ServeWebSocket, ABatchSentAgainAfterAnotherTabsIsTypedOnce) {
+  screen_server s;
+  const std::string id = open_session(s);
+  const json first = screen_now(s, id);
+  ASSERT_TRUE(first.is_object());
+  screen_socket_client watching(s, id, first["versio"].get<std::uint64_t>());
+  ASSERT_TRUE(watching.opened());
+  const auto type = [&](const std::vector<std::string>& names, const std::string& page,
+                        std::uint64_t lot) {
+    const http_answer a = ask(s.port(), request("POST", s.host(), "/api/pantalla/" + id + "/tecles",
+                                                keys(names, page, lot)));
+    EXPECT_EQ(a.status, 200) << a.body;
+  };
+  type({"ArrowDown"}, "pestanya1", 1);
+  type({"ArrowDown"}, "pestanya2", 1);
+  type({"ArrowDown"}, "pestanya2", 2);
+  type({"ArrowDown"}, "pestanya1", 1);  // its answer lost: sent again
+  type({"ArrowUp", "ArrowUp", "ArrowUp"}, "pestanya2", 3);
+  const json back = watching.screen_until([&](const json& j) {
+    return j["versio"].get<std::uint64_t>() > first["versio"].get<std::uint64_t>() &&
+           j["files"] == first["files"];
+  });
+  EXPECT_TRUE(back.is_object()) << "the batch sent again was typed again";
+}
+
 TEST(ServeWebSocket, WhatIsNotAGoodHandshakeFromItsOwnPageIsRefused) {
   screen_server s;
   const std::string id = open_session(s);
@@ -460,6 +489,15 @@ TEST(ServeWebSocket, WhatIsNotAGoodHandshakeFromItsOwnPageIsRefused) {
   raw_socket plain(s.port());
   plain.send_all(handshake(host, path, "User-Agent: a program\r\n"));
   EXPECT_EQ(read_answer(plain).status, 101);
+  // As some browsers write it: the upgrade among the connection's options,
+  // the protocol's name in capitals.
+  std::string listed_options = handshake(host, path);
+  listed_options.replace(listed_options.find("Upgrade: websocket"), 18, "Upgrade: WebSocket");
+  listed_options.replace(listed_options.find("Connection: Upgrade"), 19,
+                         "Connection: keep-alive, Upgrade");
+  raw_socket listed(s.port());
+  listed.send_all(listed_options);
+  EXPECT_EQ(read_answer(listed).status, 101);
 }
 
 // ------------------------------------------------------------ frames

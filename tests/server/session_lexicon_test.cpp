@@ -218,6 +218,15 @@ TEST(ServeLexiconUpload, EachRouteKeepsItsBoundOfTheBody) {
     EXPECT_EQ(r->status, 413);
     EXPECT_EQ(json::parse(r->body)["error"], "el cos de la petició passa de 64 KB");
   }
+  // Past the lexicon's bound too, the other routes name their own.
+  for (const char* path : {"/api/analyse", "/api/res"}) {
+    SCOPED_TRACE(path);
+    const auto r =
+        s.http().Post(path, std::string(max_uploaded_lexicon + 1, 'a'), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 413);
+    EXPECT_EQ(json::parse(r->body)["error"], "el cos de la petició passa de 64 KB");
+  }
   EXPECT_EQ(open_sessions(s), 0);
 }
 
