@@ -103,7 +103,8 @@ class screen_sockets::socket final : public http_stream_handler {
         return close_with(s, websocket_status::going_away, "el client no respon");
       put(s, websocket_frame(websocket_opcode::ping, ""));
       next_ping_ = now + hub_.limits_.ping_every;
-      // The watch is made again, which tells the session its page is there.
+      // The watch is made again, which calls off a leave announced by a
+      // page that is still there.
       if (token_ != 0) {
         const auto view = hub_.sessions_.stop_watching(id_, token_);
         token_ = 0;

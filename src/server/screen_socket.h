@@ -31,8 +31,9 @@
 namespace zv {
 
 struct screen_socket_limits {
-  std::chrono::milliseconds ping_every{
-      20'000};  // also how often the session is told its page is there
+  // Also how often the watch is made again, which calls off a leave that
+  // a closing tab announced (tancar?aviat=1) while its page is still there.
+  std::chrono::milliseconds ping_every{20'000};
   std::chrono::milliseconds write_time{10'000};  // for what is sent to be taken
   std::size_t max_message = 64 * 1024;           // bytes of a message from the page
   std::size_t waiting_batches = 16;              // batches of keys read ahead, before reading waits
