@@ -21,6 +21,13 @@ namespace {
 
 __extension__ typedef unsigned __int128 uint128;
 
+// The size from which a block of a table, or an index, takes huge pages
+// from its start: three quarters of one. Memory is first touched a page at
+// a time, and a small page costs nearly as much as a huge one, so a block
+// of this size or more is filled far faster in huge pages, for at most a
+// quarter of a huge page more than it holds.
+constexpr std::size_t large_block = std::size_t{3} << 19;
+
 uint64_t load64(const char* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -72,6 +79,7 @@ class byte_arena {
   const char* data() const { return block_.data(); }
   std::size_t size() const { return size_; }
 
+  void reserve(std::size_t n) { block_.reserve(n); }
   void reserve_spare(std::size_t n) { block_.reserve_spare(n); }
 
   void append(std::string_view w) {
@@ -215,9 +223,16 @@ class table {
     for (std::size_t i = 0; i < ends.size(); ++i) out[i] = base + ends[i];
   }
 
-  void reserve(std::size_t words, std::size_t bytes) {
-    ends_.reserve_spare(ends_.size() + words);
-    bytes_.reserve_spare(bytes_.size() + bytes);
+  void reserve(std::size_t words, std::size_t bytes, std::size_t likely_words,
+               std::size_t likely_bytes) {
+    if (likely_words * sizeof(uint32_t) >= large_block)
+      ends_.reserve(ends_.size() + words);
+    else
+      ends_.reserve_spare(ends_.size() + words);
+    if (likely_bytes >= large_block)
+      bytes_.reserve(bytes_.size() + bytes);
+    else
+      bytes_.reserve_spare(bytes_.size() + bytes);
   }
 
   lexicon::appended_space append_space(std::size_t words, std::size_t bytes) {
@@ -515,7 +530,7 @@ class table {
     if (capacity > region_slots) {
       capacity = (capacity + region_slots - 1) / region_slots * region_slots;
       constexpr std::size_t huge_page = std::size_t{2} << 20, per_page = huge_page / sizeof(slot);
-      if (capacity >= per_page) {
+      if (capacity * sizeof(slot) >= large_block) {
         const std::size_t pages = (capacity + per_page - 1) / per_page;
         capacity =
             std::max(capacity, pages * huge_page / sizeof(slot) / region_slots * region_slots);
@@ -695,9 +710,10 @@ lexicon::appended_space lexicon::append_space(word_class c, std::size_t words, s
   return impl_->tables[static_cast<int>(c)].append_space(words, bytes);
 }
 
-void lexicon::reserve(word_class c, std::size_t words, std::size_t bytes) {
+void lexicon::reserve(word_class c, std::size_t words, std::size_t bytes, std::size_t likely_words,
+                      std::size_t likely_bytes) {
   if (!impl_) impl_ = std::make_unique<impl>();
-  impl_->tables[static_cast<int>(c)].reserve(words, bytes);
+  impl_->tables[static_cast<int>(c)].reserve(words, bytes, likely_words, likely_bytes);
 }
 
 void lexicon::build_index() const {

@@ -63,8 +63,13 @@ class lexicon {
   void append_words(word_class c, std::string_view bytes, std::span<const uint32_t> ends);
   // Room for up to that many more words and bytes in the table of `c`,
   // which may stay unused: memory is taken as it is written, and the
-  // table never has to move its words to grow up to there.
-  void reserve(word_class c, std::size_t words, std::size_t bytes);
+  // table never has to move its words to grow up to there. `likely_words`
+  // and `likely_bytes` are how many the caller expects (an estimate, 0
+  // when it has none): a part of the table expected to grow large takes
+  // huge pages from its start, one expected to stay small keeps small
+  // pages while it does.
+  void reserve(word_class c, std::size_t words, std::size_t bytes, std::size_t likely_words = 0,
+               std::size_t likely_bytes = 0);
 
   // For a loader that fills a table from several threads: adds `words`
   // entries holding `bytes` bytes in all to the end of the table of `c`

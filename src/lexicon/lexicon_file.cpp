@@ -477,6 +477,56 @@ lines_read read_lines(fact_loader<lexicon>& loader, file_reader& reader, char* c
   return lines_read::whole;
 }
 
+// How many words, and bytes of words, a table is likely to get from the
+// file: enough to tell the tables that will grow large from those that
+// stay small.
+struct likely_table {
+  std::size_t words = 0, bytes = 0;
+};
+
+// The estimate from the lines that follow a few hundred evenly spaced
+// places in the file: a class's share of them is about its share of the
+// file's bytes, their lengths give its words' lengths. Nothing for a file
+// too small for any table to grow large, or one that cannot be read.
+std::array<likely_table, word_class_count> estimate_tables(file_reader& reader, std::size_t size) {
+  std::array<likely_table, word_class_count> likely{};
+  constexpr std::size_t samples = 256, window = 256;
+  if (size < (std::size_t{2} << 20)) return likely;
+  std::array<std::size_t, word_class_count> lines{}, line_bytes{}, word_bytes{};
+  std::size_t parsed = 0;
+  char buffer[window];
+  try {
+    for (std::size_t k = 1; k < samples; ++k) {
+      const std::size_t got = reader.read_at(buffer, window, size / samples * k);
+      const char* const end = buffer + got;
+      const void* lf = std::memchr(buffer, '\n', got);
+      if (!lf) continue;
+      const char* const line = static_cast<const char*>(lf) + 1;
+      const plain_fact_line fact = parse_plain_fact_line(line, end);
+      if (!fact.next) continue;
+      const auto c = static_cast<std::size_t>(fact.cls);
+      ++lines[c];
+      line_bytes[c] += static_cast<std::size_t>(fact.next - line);
+      word_bytes[c] += fact.word.size();
+      ++parsed;
+    }
+  } catch (const runtime_error&) {
+    return likely;  // the reading proper reports it, where it stands
+  }
+  if (parsed == 0) return likely;
+  for (std::size_t c = 0; c < likely.size(); ++c) {
+    if (lines[c] == 0) continue;
+    // The file's bytes in lines of the class, over the length of one.
+    const double share = static_cast<double>(lines[c]) / static_cast<double>(parsed);
+    const double words = static_cast<double>(size) * share /
+                         (static_cast<double>(line_bytes[c]) / static_cast<double>(lines[c]));
+    likely[c].words = static_cast<std::size_t>(words);
+    likely[c].bytes = static_cast<std::size_t>(words * static_cast<double>(word_bytes[c]) /
+                                               static_cast<double>(lines[c]));
+  }
+  return likely;
+}
+
 // The file read once, in pieces, so that it never has to be in memory
 // whole beside the lexicon it fills. Whether it is UTF-8 is known only at
 // its end, so it is read as UTF-8 while it can be: a file that turns out
@@ -498,8 +548,12 @@ bool load_line_by_line(lexicon& lex, file_reader& reader, const std::string& pat
   // whether it is used or not: where it cannot be had, the tables grow as
   // the words come instead.
   const std::size_t size = reader.file_size();
+  const std::array<likely_table, word_class_count> likely = estimate_tables(reader, size);
   try {
-    for (const word_class c : all_word_classes) lex.reserve(c, size / 8 + 1, size);
+    for (const word_class c : all_word_classes) {
+      const likely_table& expected = likely[static_cast<std::size_t>(c)];
+      lex.reserve(c, size / 8 + 1, size, expected.words, expected.bytes);
+    }
   } catch (const std::bad_alloc&) {
     lex.shrink_to_fit();
   }
