@@ -190,18 +190,21 @@ class table {
     }
   }
 
-  char* word_room(std::size_t most) {
-    if (bytes_.size() + most > std::numeric_limits<uint32_t>::max() ||
-        ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+  lexicon::word_run open_run(std::size_t words, std::size_t bytes) {
+    if (bytes_.size() + bytes > std::numeric_limits<uint32_t>::max() ||
+        ends_.size() + words > static_cast<std::size_t>(std::numeric_limits<int>::max()))
       throw std::length_error("lexicon table too large");
-    ends_.reserve_more(1);
-    return bytes_.room(most);
+    ends_.reserve_more(words);
+    char* const to = bytes_.room(bytes);
+    return {to, ends_.data() + ends_.size(), static_cast<uint32_t>(bytes_.size())};
   }
 
-  // The first `length` bytes of word_room's, which made room for its end.
-  void add_written(std::size_t length) {
-    ends_.push_back(static_cast<uint32_t>(bytes_.size() + length));
-    bytes_.commit(length);
+  // The first `words` of the run that open_run made room for.
+  void close_run(std::size_t words) {
+    if (words == 0) return;
+    const std::size_t first = ends_.size();
+    ends_.resize(first + words);
+    bytes_.commit(ends_[first + words - 1] - bytes_.size());
   }
 
   // Words laid out as this table keeps them: `bytes` one after the other,
@@ -691,13 +694,13 @@ void lexicon::add_fact(word_class c, std::string_view word) {
   impl_->tables[static_cast<int>(c)].add(word);
 }
 
-char* lexicon::word_room(word_class c, std::size_t most) {
+lexicon::word_run lexicon::open_run(word_class c, std::size_t words, std::size_t bytes) {
   if (!impl_) impl_ = std::make_unique<impl>();
-  return impl_->tables[static_cast<int>(c)].word_room(most);
+  return impl_->tables[static_cast<int>(c)].open_run(words, bytes);
 }
 
-void lexicon::add_written(word_class c, std::size_t length) {
-  impl_->tables[static_cast<int>(c)].add_written(length);
+void lexicon::close_run(word_class c, std::size_t words) {
+  impl_->tables[static_cast<int>(c)].close_run(words);
 }
 
 void lexicon::append_words(word_class c, std::string_view bytes, std::span<const uint32_t> ends) {

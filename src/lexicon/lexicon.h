@@ -50,12 +50,20 @@ class lexicon {
   void add_fact(word_class c, std::string_view word);
   void clear_facts();
 
-  // For a loader that makes a word where it is kept: room for up to `most`
-  // bytes at the end of the table of `c`, for the caller to write; then
-  // add_written(c, length) adds their first `length` as a word, as
-  // add_fact would. Nothing else may change the table in between.
-  char* word_room(word_class c, std::size_t most);
-  void add_written(word_class c, std::size_t length);
+  // For a loader that makes many words where they are kept: room at the
+  // end of the table of `c` for up to `words` more words of `bytes` bytes
+  // in all, for the caller to write (the bytes one word after the other,
+  // from `bytes` on; the end of each, as an offset in the whole table,
+  // from `ends` on, rising from `base`); then close_run(c, n) adds the
+  // first `n` written, as add_fact for each in turn would. Nothing else may
+  // change the table in between; a run not closed adds nothing.
+  struct word_run {
+    char* bytes;
+    uint32_t* ends;
+    uint32_t base;  // the offset of the first byte of the run in the table
+  };
+  word_run open_run(word_class c, std::size_t words, std::size_t bytes);
+  void close_run(word_class c, std::size_t words);
 
   // Appends many words to the table of `c` at once, as add_fact for each in
   // turn would: `bytes` holds the words one after the other and `ends` the

@@ -214,22 +214,30 @@ class fact_loader {
     if (!fact.next) return nullptr;
     at_file_start_ = false;
     const std::string_view word = fact.word;
+    if constexpr (std::is_same_v<Sink, lexicon>) {
+      // Written where the table keeps it: converted there, or copied.
+      char* const to = room_for(fact.cls, word.size() + 32);
+      std::size_t length = word.size();
+      if (utf8_ && fact.high_bytes) {
+        const auto readable = static_cast<std::size_t>(end - word.data());
+        length = utf8_word_to_cp437_in_blocks(word, readable, to, letters_);
+        // The line's other characters are ASCII: it has as many more bytes
+        // than characters as its word.
+        position_ += fact.length - (word.size() - length) + 1;
+      } else {
+        copy_word(to, word);
+        position_ += fact.length + 1;
+      }
+      wrote(length);
+      return fact.next;
+    }
     if (utf8_ && fact.high_bytes) {
       const auto readable = static_cast<std::size_t>(end - word.data());
-      std::size_t length;
-      if constexpr (std::is_same_v<Sink, lexicon>) {
-        // Converted where the table keeps it.
-        char* const to = sink_.word_room(fact.cls, word.size() + 32);
-        length = utf8_word_to_cp437_in_blocks(word, readable, to, letters_);
-        sink_.add_written(fact.cls, length);
-      } else {
-        if (decoded_.size() < word.size() + 32)
-          decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
-        length = utf8_word_to_cp437_in_blocks(word, readable, decoded_.data(), letters_);
-        sink_.add_fact(fact.cls, {decoded_.data(), length});
-      }
-      // The line's other characters are ASCII: it has as many more bytes
-      // than characters as its word.
+      if (decoded_.size() < word.size() + 32)
+        decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
+      const std::size_t length =
+          utf8_word_to_cp437_in_blocks(word, readable, decoded_.data(), letters_);
+      sink_.add_fact(fact.cls, {decoded_.data(), length});
       position_ += fact.length - (word.size() - length) + 1;
       return fact.next;
     }
@@ -266,7 +274,7 @@ class fact_loader {
     } else {
       position_ += characters_in(line) + 1;
     }
-    sink_.add_fact(fact.cls, word);
+    add(fact.cls, word);
     return 0;
   }
 
@@ -276,7 +284,7 @@ class fact_loader {
       where_ = {std::string(line), fact.consumed, position_};
       return fact.error;
     }
-    sink_.add_fact(fact.cls, fact.word);
+    add(fact.cls, fact.word);
     text_ignored_ = text_ignored_ || fact.text_after;
     position_ += line.size() + 1;
     return 0;
@@ -302,6 +310,16 @@ class fact_loader {
     return raw.find_first_not_of('\r') == std::string_view::npos ? 0 : take(raw);
   }
 
+  // Ends the run of words that take_plain was writing in place, so that
+  // the table holds them: before the lexicon is used otherwise, and before
+  // anything that may fail, which then leaves every word read before it.
+  void flush() {
+    if constexpr (std::is_same_v<Sink, lexicon>) {
+      if (run_open_) sink_.close_run(run_class_, static_cast<std::size_t>(run_ends_ - run_.ends));
+      run_open_ = false;
+    }
+  }
+
   // The characters counted so far: the position of the next line.
   uint64_t position() const { return position_; }
   // Whether a line taken had text after its fact, which the load ignored.
@@ -325,6 +343,53 @@ class fact_loader {
     return plain_;
   }
 
+  void add(word_class c, std::string_view word) {
+    flush();
+    sink_.add_fact(c, word);
+  }
+
+  // Room for `most` bytes at the end of the open run of words of class
+  // `c`, a new run opened when the one open is of another class or full.
+  char* room_for(word_class c, std::size_t most) {
+    if (!run_open_ || c != run_class_ || most > static_cast<std::size_t>(run_limit_ - run_at_) ||
+        run_ends_ == run_ends_limit_) {
+      flush();
+      // Room for more words than a piece of the file read at once can hold:
+      // address space, which only what is written fills.
+      constexpr std::size_t words = (std::size_t{1} << 18) / 8 + 1;
+      const std::size_t bytes = std::max(most, std::size_t{1} << 18) + 32;
+      run_ = sink_.open_run(c, words, bytes);
+      run_class_ = c;
+      run_open_ = true;
+      run_at_ = run_.bytes;
+      run_limit_ = run_.bytes + bytes;
+      run_ends_ = run_.ends;
+      run_ends_limit_ = run_.ends + words;
+      run_offset_ = run_.base;
+    }
+    return run_at_;
+  }
+  // The word of `length` bytes written at room_for's place.
+  void wrote(std::size_t length) {
+    run_at_ += length;
+    run_offset_ += static_cast<uint32_t>(length);
+    *run_ends_++ = run_offset_;
+  }
+
+  // A word of a plain line to its room, which has 32 bytes to spare: short
+  // words in one copy of sixteen bytes (the parse read those sixteen from
+  // the word's start, so they stand in the text).
+  static void copy_word(char* to, std::string_view word) {
+#if defined(__SSE2__)
+    if (word.size() <= 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(word.data())));
+      return;
+    }
+#endif
+    std::memcpy(to, word.data(), word.size());
+  }
+
   Sink& sink_;
   bool utf8_;
   bool at_file_start_;
@@ -334,6 +399,15 @@ class fact_loader {
   bool text_ignored_ = false;
   load_error_position where_;
   std::string plain_, decoded_, word_;
+  // The run of words being written in place (a lexicon's loader only).
+  lexicon::word_run run_{};
+  word_class run_class_ = word_class::sust;
+  bool run_open_ = false;
+  char* run_at_ = nullptr;
+  char* run_limit_ = nullptr;
+  uint32_t* run_ends_ = nullptr;
+  uint32_t* run_ends_limit_ = nullptr;
+  uint32_t run_offset_ = 0;
 };
 
 [[noreturn]] void raise_load_error(int error, load_error_position where, const std::string& path) {
@@ -417,6 +491,7 @@ void load_facts_from_text(lexicon& lex, std::string_view text) {
   }
   if (const int error = loader.take_last(text))
     throw load_error(error, std::move(loader.where()), "error " + std::to_string(error));
+  loader.flush();
   lex.build_index();
 }
 
@@ -466,6 +541,7 @@ lines_read read_lines(fact_loader<lexicon>& loader, file_reader& reader, char* c
       }
       p = lf + 1;
     }
+    loader.flush();
     if (!stopped) carry.append(p, end);
     if (stopped && !check) return lines_read::bad_line;
   }
