@@ -191,12 +191,13 @@ class table {
   }
 
   lexicon::word_run open_run(std::size_t words, std::size_t bytes) {
-    if (bytes_.size() + bytes > std::numeric_limits<uint32_t>::max() ||
-        ends_.size() + words > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-      throw std::length_error("lexicon table too large");
+    // As far as add would go: offsets of 32 bits, a count that is an int.
+    words =
+        std::min(words, static_cast<std::size_t>(std::numeric_limits<int>::max()) - ends_.size());
+    bytes = std::min(bytes, std::numeric_limits<uint32_t>::max() - bytes_.size());
     ends_.reserve_more(words);
     char* const to = bytes_.room(bytes);
-    return {to, ends_.data() + ends_.size(), static_cast<uint32_t>(bytes_.size())};
+    return {to, ends_.data() + ends_.size(), static_cast<uint32_t>(bytes_.size()), words, bytes};
   }
 
   // The first `words` of the run that open_run made room for.

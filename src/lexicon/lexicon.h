@@ -52,15 +52,17 @@ class lexicon {
 
   // For a loader that makes many words where they are kept: room at the
   // end of the table of `c` for up to `words` more words of `bytes` bytes
-  // in all, for the caller to write (the bytes one word after the other,
-  // from `bytes` on; the end of each, as an offset in the whole table,
-  // from `ends` on, rising from `base`); then close_run(c, n) adds the
-  // first `n` written, as add_fact for each in turn would. Nothing else may
-  // change the table in between; a run not closed adds nothing.
+  // in all, or as many as the table may still hold, for the caller to
+  // write (the bytes one word after the other, from `bytes` on; the end of
+  // each, as an offset in the whole table, from `ends` on, rising from
+  // `base`); then close_run(c, n) adds the first `n` written, as add_fact
+  // for each in turn would. Nothing else may change the table in between;
+  // a run not closed adds nothing.
   struct word_run {
     char* bytes;
     uint32_t* ends;
-    uint32_t base;  // the offset of the first byte of the run in the table
+    uint32_t base;            // the offset of the first byte of the run in the table
+    std::size_t words, room;  // how many words and bytes it has room for
   };
   word_run open_run(word_class c, std::size_t words, std::size_t bytes);
   void close_run(word_class c, std::size_t words);

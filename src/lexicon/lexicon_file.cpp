@@ -190,6 +190,15 @@ class fact_loader {
   // `raw` is one line without its line feed, carriage returns still in it.
   // Gives 0, or the error number after recording where the line stands.
   int take(std::string_view raw) {
+    try {
+      return take_line(raw);
+    } catch (...) {
+      flush();  // the words before the line stay, whatever stopped it
+      throw;
+    }
+  }
+
+  int take_line(std::string_view raw) {
     std::string_view line = without_carriage_returns(raw);
     if (utf8_) {
       // Editors that write UTF-8 may open the file with a byte-order mark;
@@ -216,20 +225,21 @@ class fact_loader {
     const std::string_view word = fact.word;
     if constexpr (std::is_same_v<Sink, lexicon>) {
       // Written where the table keeps it: converted there, or copied.
-      char* const to = room_for(fact.cls, word.size() + 32);
-      std::size_t length = word.size();
-      if (utf8_ && fact.high_bytes) {
-        const auto readable = static_cast<std::size_t>(end - word.data());
-        length = utf8_word_to_cp437_in_blocks(word, readable, to, letters_);
-        // The line's other characters are ASCII: it has as many more bytes
-        // than characters as its word.
-        position_ += fact.length - (word.size() - length) + 1;
-      } else {
-        copy_word(to, word);
-        position_ += fact.length + 1;
+      if (char* const to = room_for(fact.cls, word.size() + 32)) {
+        std::size_t length = word.size();
+        if (utf8_ && fact.high_bytes) {
+          const auto readable = static_cast<std::size_t>(end - word.data());
+          length = utf8_word_to_cp437_in_blocks(word, readable, to, letters_);
+          // The line's other characters are ASCII: it has as many more
+          // bytes than characters as its word.
+          position_ += fact.length - (word.size() - length) + 1;
+        } else {
+          copy_word(to, word);
+          position_ += fact.length + 1;
+        }
+        wrote(length);
+        return fact.next;
       }
-      wrote(length);
-      return fact.next;
     }
     if (utf8_ && fact.high_bytes) {
       const auto readable = static_cast<std::size_t>(end - word.data());
@@ -237,12 +247,12 @@ class fact_loader {
         decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
       const std::size_t length =
           utf8_word_to_cp437_in_blocks(word, readable, decoded_.data(), letters_);
-      sink_.add_fact(fact.cls, {decoded_.data(), length});
+      keep(fact.cls, {decoded_.data(), length});
       position_ += fact.length - (word.size() - length) + 1;
       return fact.next;
     }
     position_ += fact.length + 1;
-    sink_.add_fact(fact.cls, word);
+    keep(fact.cls, word);
     return fact.next;
   }
 
@@ -266,7 +276,7 @@ class fact_loader {
     if (has_high_byte(word)) {
       if (decoded_.size() < word.size())
         decoded_.resize(std::max(2 * decoded_.size(), word.size()));
-      const std::size_t length = utf8_to_cp437(word, decoded_.data());
+      const std::size_t length = utf8_word_to_cp437(word, decoded_.data());
       // The line's other characters are ASCII: it has as many more bytes
       // than characters as its word.
       position_ += line.size() - (word.size() - length) + 1;
@@ -274,7 +284,7 @@ class fact_loader {
     } else {
       position_ += characters_in(line) + 1;
     }
-    add(fact.cls, word);
+    keep(fact.cls, word);
     return 0;
   }
 
@@ -284,7 +294,7 @@ class fact_loader {
       where_ = {std::string(line), fact.consumed, position_};
       return fact.error;
     }
-    add(fact.cls, fact.word);
+    keep(fact.cls, fact.word);
     text_ignored_ = text_ignored_ || fact.text_after;
     position_ += line.size() + 1;
     return 0;
@@ -343,13 +353,22 @@ class fact_loader {
     return plain_;
   }
 
-  void add(word_class c, std::string_view word) {
-    flush();
+  // A word to the sink: for a lexicon, to the open run of its class.
+  void keep(word_class c, std::string_view word) {
+    if constexpr (std::is_same_v<Sink, lexicon>) {
+      if (char* const to = room_for(c, word.size() + 32)) {
+        if (!word.empty()) std::memcpy(to, word.data(), word.size());
+        wrote(word.size());
+        return;
+      }
+    }
     sink_.add_fact(c, word);
   }
 
   // Room for `most` bytes at the end of the open run of words of class
-  // `c`, a new run opened when the one open is of another class or full.
+  // `c`, a new run opened when the one open is of another class or full;
+  // nullptr, the run closed, when the table cannot hold that much more
+  // (near its limits, where add_fact decides).
   char* room_for(word_class c, std::size_t most) {
     if (!run_open_ || c != run_class_ || most > static_cast<std::size_t>(run_limit_ - run_at_) ||
         run_ends_ == run_ends_limit_) {
@@ -357,14 +376,14 @@ class fact_loader {
       // Room for more words than a piece of the file read at once can hold:
       // address space, which only what is written fills.
       constexpr std::size_t words = (std::size_t{1} << 18) / 8 + 1;
-      const std::size_t bytes = std::max(most, std::size_t{1} << 18) + 32;
-      run_ = sink_.open_run(c, words, bytes);
+      run_ = sink_.open_run(c, words, std::max(most, std::size_t{1} << 18) + 32);
+      if (run_.words == 0 || run_.room < most) return nullptr;
       run_class_ = c;
       run_open_ = true;
       run_at_ = run_.bytes;
-      run_limit_ = run_.bytes + bytes;
+      run_limit_ = run_.bytes + run_.room;
       run_ends_ = run_.ends;
-      run_ends_limit_ = run_.ends + words;
+      run_ends_limit_ = run_.ends + run_.words;
       run_offset_ = run_.base;
     }
     return run_at_;
@@ -485,13 +504,16 @@ void load_facts_from_text(lexicon& lex, std::string_view text) {
   for (;;) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) break;
-    if (const int error = loader.take(text.substr(0, end)))
+    if (const int error = loader.take(text.substr(0, end))) {
+      loader.flush();
       throw load_error(error, std::move(loader.where()), "error " + std::to_string(error));
+    }
     text.remove_prefix(end + 1);
   }
-  if (const int error = loader.take_last(text))
-    throw load_error(error, std::move(loader.where()), "error " + std::to_string(error));
+  const int error = loader.take_last(text);
   loader.flush();
+  if (error != 0)
+    throw load_error(error, std::move(loader.where()), "error " + std::to_string(error));
   lex.build_index();
 }
 
@@ -546,7 +568,9 @@ lines_read read_lines(fact_loader<lexicon>& loader, file_reader& reader, char* c
     if (stopped && !check) return lines_read::bad_line;
   }
   if (stopped) return lines_read::bad_line;
-  if (const int error = loader.take_last(carry)) {
+  const int error = loader.take_last(carry);
+  loader.flush();
+  if (error != 0) {
     loader.set_error(error);
     return lines_read::bad_line;
   }
