@@ -236,17 +236,33 @@ plain_fact_line parse_plain_fact_line(const char* p, const char* end) {
   const char* q = p + start;
   unsigned high = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time for the first double quote, backslash, carriage
+  // Vector registers for the first double quote, backslash, carriage
   // return or line feed; what the word holds above 0x7F is noted on the way.
   const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
                 cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (;; q += 16) {
+  const auto stops = [&](__m128i x) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)))));
+  };
+  // Thirty-two at once first: most words end within them, and then with
+  // one branch, whatever their length; longer ones go on sixteen at a time.
+  bool found = false;
+  if (end - q >= 32) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+    const uint32_t hits = stops(x) | stops(y) << 16;
+    const uint32_t highs = static_cast<unsigned>(_mm_movemask_epi8(x)) |
+                           static_cast<unsigned>(_mm_movemask_epi8(y)) << 16;
+    found = hits != 0;
+    const int at = found ? std::countr_zero(hits) : 32;
+    high = found ? highs & ((uint32_t{1} << at) - 1) : highs;
+    q += at;
+  }
+  for (; !found; q += 16) {
     if (end - q < 16) return result;
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
-                     _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    const unsigned hits = stops(x);
     const auto highs = static_cast<unsigned>(_mm_movemask_epi8(x));
     if (hits != 0) {
       const int at = std::countr_zero(hits);
