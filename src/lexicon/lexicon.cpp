@@ -311,8 +311,8 @@ class table {
     job.space = std::move(space);
     try {
       if (const std::size_t parts = begin_catch_up(job, 1)) {
-        for (std::size_t part = 0; part < parts; ++part) hash_part(job, part);
-        sort_pending(job);
+        hash_and_count(job);
+        sort_pending(job, true);
         fill_run(job, 0);
         end_catch_up(job);
       }
@@ -390,24 +390,41 @@ class table {
   // The pending entries sorted by the region of the index that their slot
   // of first choice lies in. The sort is stable, so equal words, which
   // share a region, still meet their first entry first.
-  void sort_pending(bulk_job& job) const {
-    // A slot's region from its hash alone: the index holds whole regions
-    // (or is one region), and the floor of the home slot over the region
-    // size is the floor of hash * regions / 2^32.
+  // A slot's region from its hash alone: the index holds whole regions (or
+  // is one region), and the floor of the home slot over the region size is
+  // the floor of hash * regions / 2^32.
+  static std::size_t region_of(uint32_t h, uint64_t regions) {
+    return static_cast<std::size_t>((h * regions) >> 32);
+  }
+
+  // Every hash_part on one thread, with the count of each region's entries
+  // that sort_pending begins with made in the same pass.
+  void hash_and_count(bulk_job& job) const {
+    auto& starts = job.space.starts;
+    starts.assign(job.regions + 1, 0);
+    for (std::size_t k = 0; k < job.pending; ++k) {
+      const uint32_t h = hash_word(word(job.first + k));
+      job.hashes[k] = h;
+      ++starts[region_of(h, job.regions) + 1];
+    }
+  }
+
+  // `counted`: hash_and_count has counted the entries of each region.
+  void sort_pending(bulk_job& job, bool counted = false) const {
     const uint64_t regions = job.regions;
-    const auto region_of = [regions](uint32_t h) {
-      return static_cast<std::size_t>((h * regions) >> 32);
-    };
     uint32_t* const hashes = job.hashes;
     pending_entry* const sorted = job.sorted;
     auto& starts = job.space.starts;
     auto& next = job.space.next;
-    starts.assign(job.regions + 1, 0);
-    for (std::size_t k = 0; k < job.pending; ++k) ++starts[region_of(hashes[k]) + 1];
+    if (!counted) {
+      starts.assign(job.regions + 1, 0);
+      for (std::size_t k = 0; k < job.pending; ++k) ++starts[region_of(hashes[k], regions) + 1];
+    }
     for (std::size_t r = 0; r < job.regions; ++r) starts[r + 1] += starts[r];
     next.assign(starts.begin(), starts.end() - 1);
     for (std::size_t k = 0; k < job.pending; ++k)
-      sorted[next[region_of(hashes[k])]++] = {static_cast<uint32_t>(job.first + k), hashes[k]};
+      sorted[next[region_of(hashes[k], regions)]++] = {static_cast<uint32_t>(job.first + k),
+                                                       hashes[k]};
   }
 
   // Indexes the entries of one run of whole regions, region by region. A
