@@ -337,6 +337,9 @@ class table {
     std::size_t first = 0, pending = 0;
     std::size_t per_region = 0, regions = 0, runs = 0;
     bool fresh = false;  // the index held no word before
+    // The sorted entries stand in the index itself (see sort_in_place),
+    // each region's at the end of its slots, a slot's mark holding the hash.
+    bool in_place = false;
     std::vector<std::vector<pending_entry>> aside;
     std::vector<std::size_t> new_words;
     // Each run's counts of 255 and more (see bump).
@@ -374,9 +377,12 @@ class table {
       job.hashes = reinterpret_cast<uint32_t*>(lent + pending * sizeof(pending_entry));
     } else {
       job.space.hashes.resize(pending);
-      job.space.sorted.resize(pending);
       job.hashes = job.space.hashes.data();
-      job.sorted = job.space.sorted.data();
+      // A first index on one run may hold them itself (sort_pending).
+      if (job.runs > 1 || !job.fresh) {
+        job.space.sorted.resize(pending);
+        job.sorted = job.space.sorted.data();
+      }
     }
     return (pending + hash_share - 1) / hash_share;
   }
@@ -409,19 +415,55 @@ class table {
     }
   }
 
+  // Whether the entries sorted by region can stand in a first index on
+  // one run, region by region at the end of their region's slots, for
+  // fill_run to take out: while it fills a region, its writes must stay
+  // clear of the entries of the next regions. Counted from the regions'
+  // counts (`starts`, not yet summed): the slots a region's fill reaches
+  // at most are its first slot or where the one before ended, whichever
+  // comes later, and one per entry.
+  bool fits_in_place(const bulk_job& job) const {
+    if (!job.fresh || job.runs != 1) return false;
+    const auto& starts = job.space.starts;
+    std::size_t reached = 0;
+    for (std::size_t r = 0; r < job.regions; ++r) {
+      const std::size_t count = starts[r + 1], end = (r + 1) * job.per_region;
+      if (count > job.per_region || reached > end - count) return false;
+      reached = std::max(r * job.per_region, reached) + count;
+    }
+    return true;
+  }
+
   // `counted`: hash_and_count has counted the entries of each region.
   void sort_pending(bulk_job& job, bool counted = false) const {
     const uint64_t regions = job.regions;
     uint32_t* const hashes = job.hashes;
-    pending_entry* const sorted = job.sorted;
     auto& starts = job.space.starts;
     auto& next = job.space.next;
     if (!counted) {
       starts.assign(job.regions + 1, 0);
       for (std::size_t k = 0; k < job.pending; ++k) ++starts[region_of(hashes[k], regions) + 1];
     }
+    // Sorted in the index itself when that works: the work space it saves
+    // would be memory touched for the first time, and written and read once.
+    job.in_place = fits_in_place(job);
     for (std::size_t r = 0; r < job.regions; ++r) starts[r + 1] += starts[r];
+    if (job.in_place) {
+      slot* const at = slots_.data();
+      next.resize(job.regions);
+      for (std::size_t r = 0; r < job.regions; ++r)
+        next[r] = (r + 1) * job.per_region - (starts[r + 1] - starts[r]);
+      for (std::size_t k = 0; k < job.pending; ++k)
+        at[next[region_of(hashes[k], regions)]++] = {static_cast<uint32_t>(job.first + k),
+                                                     hashes[k]};
+      return;
+    }
+    if (!job.sorted) {
+      job.space.sorted.resize(job.pending);
+      job.sorted = job.space.sorted.data();
+    }
     next.assign(starts.begin(), starts.end() - 1);
+    pending_entry* const sorted = job.sorted;
     for (std::size_t k = 0; k < job.pending; ++k)
       sorted[next[region_of(hashes[k], regions)]++] = {static_cast<uint32_t>(job.first + k),
                                                        hashes[k]};
@@ -453,18 +495,28 @@ class table {
     std::size_t added = 0, most = 0;
     for (std::size_t r = starts_at; r < ends_at; ++r)
       most = std::max(most, starts[r + 1] - starts[r]);
-    std::vector<pending_entry> off, in_order(most);
+    std::vector<pending_entry> off, in_order(most), taken_out(job.in_place ? most : 0);
     std::vector<uint32_t> at(per_region + 1);
     // Fresh: where the next entry goes at the earliest, and the first slot
     // of the entries that share the current slot of first choice.
     std::size_t next = starts_at * per_region, group = 0, group_home = SIZE_MAX;
     for (std::size_t r = starts_at; r < ends_at; ++r) {
-      const std::size_t from = starts[r], count = starts[r + 1] - from, base = r * per_region;
+      const std::size_t count = starts[r + 1] - starts[r], base = r * per_region;
+      const pending_entry* entries = nullptr;
+      if (!job.in_place) {
+        entries = sorted + starts[r];
+      } else {
+        // Out of the end of the region's slots, which are empty again after.
+        slot* const stored = slots_.data() + base + per_region - count;
+        for (std::size_t k = 0; k < count; ++k) taken_out[k] = {stored[k].entry, stored[k].mark};
+        if (count > 0) std::memset(static_cast<void*>(stored), 0, count * sizeof(slot));
+        entries = taken_out.data();
+      }
       std::fill(at.begin(), at.end(), 0);
-      for (std::size_t k = 0; k < count; ++k) ++at[home(sorted[from + k].hash, n) - base + 1];
+      for (std::size_t k = 0; k < count; ++k) ++at[home(entries[k].hash, n) - base + 1];
       for (std::size_t i = 1; i < per_region; ++i) at[i] += at[i - 1];
       for (std::size_t k = 0; k < count; ++k)
-        in_order[at[home(sorted[from + k].hash, n) - base]++] = sorted[from + k];
+        in_order[at[home(entries[k].hash, n) - base]++] = entries[k];
       for (std::size_t k = 0; k < count; ++k) {
         const pending_entry& p = in_order[k];
         if (!job.fresh) {
