@@ -280,6 +280,7 @@ plain_fact_line parse_plain_fact_line(const char* p, const char* end) {
     high |= static_cast<unsigned char>(ch) & 0x80u;
   }
 #endif
+  result.backslash = *q == '\\';
   // The double quote, ")" and the line end.
   if (end - q < 4 || q[0] != '"' || q[1] != ')') return result;
   const char* next;
@@ -291,6 +292,45 @@ plain_fact_line parse_plain_fact_line(const char* p, const char* end) {
     return result;
   result.next = next;
   result.word = {p + start, static_cast<std::size_t>(q - (p + start))};
+  result.length = static_cast<std::size_t>(q + 2 - p);
+  result.high_bytes = high != 0;
+  return result;
+}
+
+plain_fact_line parse_escaped_fact_line(const char* p, const char* end, std::string& scratch) {
+  plain_fact_line result;
+  const auto left = static_cast<std::size_t>(end - p);
+  const std::size_t start = good_start({p, left < 16 ? left : 16}, result.cls);
+  if (start == 0) return result;
+  scratch.clear();
+  unsigned high = 0;
+  const char* q = p + start;
+  // A byte at a time: such lines are few. The carriage returns that the
+  // general reading would drop first are left to it.
+  for (;;) {
+    if (q == end || *q == '\r' || *q == '\n') return result;
+    if (*q == '"') break;
+    if (*q == '\\' && end - q > 1) {
+      const char next = q[1];
+      if (next == '\r' || next == '\n') return result;
+      if (next == 'n' || next == '\\' || next == '"') {
+        scratch += next == 'n' ? '\n' : next;
+        q += 2;
+        continue;
+      }
+    }
+    // A backslash before any other character stays a backslash.
+    high |= static_cast<unsigned char>(*q) & 0x80u;
+    scratch += *q++;
+  }
+  if (end - q < 4 || q[1] != ')') return result;
+  if (q[2] == '\n')
+    result.next = q + 3;
+  else if (q[2] == '\r' && q[3] == '\n')
+    result.next = q + 4;
+  else
+    return result;
+  result.word = scratch;
   result.length = static_cast<std::size_t>(q + 2 - p);
   result.high_bytes = high != 0;
   return result;

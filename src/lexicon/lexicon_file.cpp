@@ -220,7 +220,7 @@ class fact_loader {
     // A UTF-8 file may open with a byte-order mark, which take drops.
     if (utf8_ && at_file_start_) return nullptr;
     const plain_fact_line fact = parse_plain_fact_line(p, end);
-    if (!fact.next) return nullptr;
+    if (!fact.next) return fact.backslash ? take_escaped(p, end) : nullptr;
     at_file_start_ = false;
     const std::string_view word = fact.word;
     if constexpr (std::is_same_v<Sink, lexicon>) {
@@ -253,6 +253,28 @@ class fact_loader {
     }
     position_ += fact.length + 1;
     keep(fact.cls, word);
+    return fact.next;
+  }
+
+  // take_plain's line when its word has escapes: the word unescaped first,
+  // then converted when it is UTF-8 beyond ASCII.
+  const char* take_escaped(const char* p, const char* end) {
+    const plain_fact_line fact = parse_escaped_fact_line(p, end, word_);
+    if (!fact.next) return nullptr;
+    at_file_start_ = false;
+    const std::string_view word = fact.word;
+    if (utf8_ && fact.high_bytes) {
+      if (decoded_.size() < word.size())
+        decoded_.resize(std::max(2 * decoded_.size(), word.size()));
+      const std::size_t length = utf8_word_to_cp437(word, decoded_.data());
+      // The line's other characters are ASCII: it has as many more bytes
+      // than characters as its word.
+      position_ += fact.length - (word.size() - length) + 1;
+      keep(fact.cls, {decoded_.data(), length});
+    } else {
+      position_ += fact.length + 1;
+      keep(fact.cls, word);
+    }
     return fact.next;
   }
 
