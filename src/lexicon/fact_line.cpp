@@ -323,10 +323,10 @@ plain_fact_line parse_escaped_fact_line(const char* p, const char* end, std::str
     high |= static_cast<unsigned char>(*q) & 0x80u;
     scratch += *q++;
   }
-  if (end - q < 4 || q[1] != ')') return result;
+  if (end - q < 3 || q[1] != ')') return result;
   if (q[2] == '\n')
     result.next = q + 3;
-  else if (q[2] == '\r' && q[3] == '\n')
+  else if (end - q >= 4 && q[2] == '\r' && q[3] == '\n')
     result.next = q + 4;
   else
     return result;
