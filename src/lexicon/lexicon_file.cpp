@@ -24,6 +24,7 @@
 #include "base/parallel.h"
 #include "base/utf8_check.h"
 #include "grid/cp437.h"
+#include "lexicon/plain_fact_line.h"
 
 namespace zv {
 namespace {

@@ -20,6 +20,7 @@
 #include "grid/cp437.h"
 #include "lexicon/fact_line.h"
 #include "lexicon/lexicon_file.h"
+#include "lexicon/plain_fact_line.h"
 #include "support/address_space.h"
 #include "support/forked_child.h"
 #include "support/temp_folder.h"
