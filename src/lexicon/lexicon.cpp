@@ -405,7 +405,7 @@ class table {
 
   // Every hash_part on one thread, with the count of each region's entries
   // that sort_pending begins with made in the same pass.
-  void hash_and_count(bulk_job& job) const {
+  [[gnu::flatten]] void hash_and_count(bulk_job& job) const {
     auto& starts = job.space.starts;
     starts.assign(job.regions + 1, 0);
     for (std::size_t k = 0; k < job.pending; ++k) {
