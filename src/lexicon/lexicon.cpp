@@ -570,7 +570,7 @@ class table {
   std::size_t index_room() const {
     const std::size_t n = pending();
     if (n < bulk_threshold) return 0;
-    return capacity_for(n) * sizeof(slot);
+    return capacity_for(n, false) * sizeof(slot);
   }
 
  private:
@@ -595,15 +595,18 @@ class table {
   // probes for a missing word short. A table that grows by a few words at
   // a time grows by half at least, and a load gets what it needs and no
   // more. Above one region the index holds whole regions, as many as fill
-  // the pages it takes. 0: the index has room.
-  std::size_t capacity_for(std::size_t pending) const {
+  // the pages it takes: from three quarters of a huge page on in fresh
+  // memory, whose small pages cost as much to touch first, from a whole
+  // one in memory given (`fresh` false), where a larger index would leave
+  // less of it for the work space. 0: the index has room.
+  std::size_t capacity_for(std::size_t pending, bool fresh = true) const {
     const std::size_t needed = ((distinct_ + pending) * 3 + 1) / 2;
     if (needed <= slots_.size()) return 0;
     std::size_t capacity = std::max({needed, slots_.size() + slots_.size() / 2, std::size_t{16}});
     if (capacity > region_slots) {
       capacity = (capacity + region_slots - 1) / region_slots * region_slots;
       constexpr std::size_t huge_page = std::size_t{2} << 20, per_page = huge_page / sizeof(slot);
-      if (capacity * sizeof(slot) >= large_block) {
+      if (capacity * sizeof(slot) >= (fresh ? large_block : huge_page)) {
         const std::size_t pages = (capacity + per_page - 1) / per_page;
         capacity =
             std::max(capacity, pages * huge_page / sizeof(slot) / region_slots * region_slots);
@@ -616,7 +619,7 @@ class table {
 
   // `room`, if large enough, is zeros that the new index takes.
   void make_room(std::size_t pending, big_block room = {}) const {
-    if (const std::size_t capacity = capacity_for(pending))
+    if (const std::size_t capacity = capacity_for(pending, room.capacity() == 0))
       rebuild_index(capacity, std::move(room));
   }
 
