@@ -337,7 +337,7 @@ class table {
     std::size_t first = 0, pending = 0;
     std::size_t per_region = 0, regions = 0, runs = 0;
     bool fresh = false;  // the index held no word before
-    // The sorted entries stand in the index itself (see sort_in_place),
+    // The sorted entries stand in the index itself (see fits_in_place),
     // each region's at the end of its slots, a slot's mark holding the hash.
     bool in_place = false;
     std::vector<std::vector<pending_entry>> aside;
