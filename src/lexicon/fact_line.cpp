@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 
+#include "lexicon/plain_fact_line.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -87,71 +89,6 @@ std::size_t find_quote_or_backslash(std::string_view line, std::size_t p) {
   return p;
 }
 
-// A good line's start for each class: its first eight characters (the
-// class name, "(" and a double quote, cut at eight) as a little-endian
-// word, the mask of those it has, and its whole length.
-struct line_start {
-  uint64_t text = 0, mask = 0;
-  std::size_t length = 0;
-};
-
-constexpr std::array<line_start, word_class_count> line_starts = [] {
-  std::array<line_start, word_class_count> all{};
-  for (const word_class k : all_word_classes) {
-    const std::string_view name = class_name(k);
-    line_start& s = all[static_cast<std::size_t>(k)];
-    s.length = name.size() + 2;
-    for (std::size_t i = 0; i < s.length && i < 8; ++i) {
-      const char c = i < name.size() ? name[i] : i == name.size() ? '(' : '"';
-      s.text |= uint64_t{static_cast<unsigned char>(c)} << (8 * i);
-      s.mask |= uint64_t{0xFF} << (8 * i);
-    }
-  }
-  return all;
-}();
-
-// The length of the line's start when it is a class name, "(" and a double
-// quote, as good lines begin, with the class in `c`; else 0. One compare of
-// the first eight characters against the starts that their first letter
-// allows.
-[[gnu::always_inline]] inline std::size_t good_start(std::string_view line, word_class& c) {
-  if (line.size() < 9) return 0;
-  uint64_t x;
-  std::memcpy(&x, line.data(), 8);
-  if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
-  const auto try_class = [&](word_class k) {
-    const line_start& s = line_starts[static_cast<std::size_t>(k)];
-    // "conjunc(" fills the eight; its double quote is the ninth character.
-    if ((x & s.mask) != s.text || (s.length > 8 && line[8] != '"')) return std::size_t{0};
-    c = k;
-    return s.length;
-  };
-  switch (line[0]) {
-    case 's':
-      return try_class(word_class::sust);
-    case 'v':
-      return try_class(word_class::verb);
-    case 'a': {
-      const std::size_t l = try_class(word_class::adj);
-      if (l) return l;
-      const std::size_t m = try_class(word_class::art);
-      return m ? m : try_class(word_class::adv);
-    }
-    case 'p': {
-      const std::size_t l = try_class(word_class::propio);
-      if (l) return l;
-      const std::size_t m = try_class(word_class::pronom);
-      return m ? m : try_class(word_class::prepos);
-    }
-    case 'r':
-      return try_class(word_class::rel);
-    case 'c':
-      return try_class(word_class::conjunc);
-    default:
-      return 0;
-  }
-}
-
 bool is_special(char ch) { return ch == '\n' || ch == '"' || ch == '\\' || ch == '\r'; }
 
 // Whether a word holds a character that the file writes otherwise: eight
@@ -177,7 +114,7 @@ bool needs_escapes(std::string_view word) {
 fact_line parse_fact_line(std::string_view line, std::string& scratch) {
   const std::size_t n = line.size();
   fact_line result;
-  std::size_t p = good_start(line, result.cls);
+  std::size_t p = plain_line::good_start(line, result.cls);
   if (p == 0) {
     // Not the usual start: read it step by step, as the errors count it.
     while (p < n && !ends_class_name(line[p])) ++p;
@@ -227,54 +164,40 @@ fact_line parse_fact_line(std::string_view line, std::string& scratch) {
   return result;
 }
 
-plain_fact_line parse_plain_fact_line(const char* p, const char* end) {
+plain_fact_line parse_escaped_fact_line(const char* p, const char* end, std::string& scratch) {
   plain_fact_line result;
   const auto left = static_cast<std::size_t>(end - p);
-  // The start is read eight bytes at a time: nine at least.
-  const std::size_t start = good_start({p, left < 16 ? left : 16}, result.cls);
+  const std::size_t start = plain_line::good_start({p, left < 16 ? left : 16}, result.cls);
   if (start == 0) return result;
-  const char* q = p + start;
+  scratch.clear();
   unsigned high = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time for the first double quote, backslash, carriage
-  // return or line feed; what the word holds above 0x7F is noted on the way.
-  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
-                cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (;; q += 16) {
-    if (end - q < 16) return result;
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)),
-                     _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf)));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(x));
-    if (hits != 0) {
-      const int at = std::countr_zero(hits);
-      high |= highs & ((1u << at) - 1);
-      q += at;
-      break;
+  const char* q = p + start;
+  // A byte at a time: such lines are few. The carriage returns that the
+  // general reading would drop first are left to it.
+  for (;;) {
+    if (q == end || *q == '\r' || *q == '\n') return result;
+    if (*q == '"') break;
+    if (*q == '\\' && end - q > 1) {
+      const char next = q[1];
+      if (next == '\r' || next == '\n') return result;
+      if (next == 'n' || next == '\\' || next == '"') {
+        scratch += next == 'n' ? '\n' : next;
+        q += 2;
+        continue;
+      }
     }
-    high |= highs;
+    // A backslash before any other character stays a backslash.
+    high |= static_cast<unsigned char>(*q) & 0x80u;
+    scratch += *q++;
   }
-#else
-  for (;; ++q) {
-    if (q == end) return result;
-    const char ch = *q;
-    if (ch == '"' || ch == '\\' || ch == '\r' || ch == '\n') break;
-    high |= static_cast<unsigned char>(ch) & 0x80u;
-  }
-#endif
-  // The double quote, ")" and the line end.
-  if (end - q < 4 || q[0] != '"' || q[1] != ')') return result;
-  const char* next;
+  if (end - q < 3 || q[1] != ')') return result;
   if (q[2] == '\n')
-    next = q + 3;
-  else if (q[2] == '\r' && q[3] == '\n')
-    next = q + 4;
+    result.next = q + 3;
+  else if (end - q >= 4 && q[2] == '\r' && q[3] == '\n')
+    result.next = q + 4;
   else
     return result;
-  result.next = next;
-  result.word = {p + start, static_cast<std::size_t>(q - (p + start))};
+  result.word = scratch;
   result.length = static_cast<std::size_t>(q + 2 - p);
   result.high_bytes = high != 0;
   return result;

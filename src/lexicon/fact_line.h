@@ -27,21 +27,6 @@ struct fact_line {
 // returns. The word may point into `line` or into `scratch`.
 fact_line parse_fact_line(std::string_view line, std::string& scratch);
 
-// The usual line at `p`, taken whole in one pass: a class name, "(" and a
-// double quote, a word without backslashes, carriage returns or line feeds,
-// a double quote and ")", then CR LF or LF. Anything else (an escape, text
-// after the fact, a bad line, a line that runs up to `end`) gives a result
-// with next == nullptr, and is for parse_fact_line. Reads no byte at or
-// past `end`.
-struct plain_fact_line {
-  const char* next = nullptr;  // the byte after the line feed
-  word_class cls = word_class::sust;
-  std::string_view word;    // in the line
-  std::size_t length = 0;   // the line's bytes before its line end
-  bool high_bytes = false;  // the word has bytes above 0x7F
-};
-plain_fact_line parse_plain_fact_line(const char* p, const char* end);
-
 // Appends the line that stores `word` in class `c`, CR LF included.
 void append_fact_line(std::string& out, word_class c, std::string_view word);
 

@@ -21,6 +21,13 @@ namespace {
 
 __extension__ typedef unsigned __int128 uint128;
 
+// The size from which a block of a table, or an index, takes huge pages
+// from its start: three quarters of one. Memory is first touched a page at
+// a time, and a small page costs nearly as much as a huge one, so a block
+// of this size or more is filled far faster in huge pages, for at most a
+// quarter of a huge page more than it holds.
+constexpr std::size_t large_block = std::size_t{3} << 19;
+
 uint64_t load64(const char* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -72,6 +79,7 @@ class byte_arena {
   const char* data() const { return block_.data(); }
   std::size_t size() const { return size_; }
 
+  void reserve(std::size_t n) { block_.reserve(n); }
   void reserve_spare(std::size_t n) { block_.reserve_spare(n); }
 
   void append(std::string_view w) {
@@ -182,18 +190,22 @@ class table {
     }
   }
 
-  char* word_room(std::size_t most) {
-    if (bytes_.size() + most > std::numeric_limits<uint32_t>::max() ||
-        ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max()))
-      throw std::length_error("lexicon table too large");
-    ends_.reserve_more(1);
-    return bytes_.room(most);
+  lexicon::word_run open_run(std::size_t words, std::size_t bytes) {
+    // As far as add would go: offsets of 32 bits, a count that is an int.
+    words =
+        std::min(words, static_cast<std::size_t>(std::numeric_limits<int>::max()) - ends_.size());
+    bytes = std::min(bytes, std::numeric_limits<uint32_t>::max() - bytes_.size());
+    ends_.reserve_more(words);
+    char* const to = bytes_.room(bytes);
+    return {to, ends_.data() + ends_.size(), static_cast<uint32_t>(bytes_.size()), words, bytes};
   }
 
-  // The first `length` bytes of word_room's, which made room for its end.
-  void add_written(std::size_t length) {
-    ends_.push_back(static_cast<uint32_t>(bytes_.size() + length));
-    bytes_.commit(length);
+  // The first `words` of the run that open_run made room for.
+  void close_run(std::size_t words) {
+    if (words == 0) return;
+    const std::size_t first = ends_.size();
+    ends_.resize(first + words);
+    bytes_.commit(ends_[first + words - 1] - bytes_.size());
   }
 
   // Words laid out as this table keeps them: `bytes` one after the other,
@@ -215,9 +227,16 @@ class table {
     for (std::size_t i = 0; i < ends.size(); ++i) out[i] = base + ends[i];
   }
 
-  void reserve(std::size_t words, std::size_t bytes) {
-    ends_.reserve_spare(ends_.size() + words);
-    bytes_.reserve_spare(bytes_.size() + bytes);
+  void reserve(std::size_t words, std::size_t bytes, std::size_t likely_words,
+               std::size_t likely_bytes) {
+    if (likely_words * sizeof(uint32_t) >= large_block)
+      ends_.reserve(ends_.size() + words);
+    else
+      ends_.reserve_spare(ends_.size() + words);
+    if (likely_bytes >= large_block)
+      bytes_.reserve(bytes_.size() + bytes);
+    else
+      bytes_.reserve_spare(bytes_.size() + bytes);
   }
 
   lexicon::appended_space append_space(std::size_t words, std::size_t bytes) {
@@ -292,8 +311,8 @@ class table {
     job.space = std::move(space);
     try {
       if (const std::size_t parts = begin_catch_up(job, 1)) {
-        for (std::size_t part = 0; part < parts; ++part) hash_part(job, part);
-        sort_pending(job);
+        hash_and_count(job);
+        sort_pending(job, true);
         fill_run(job, 0);
         end_catch_up(job);
       }
@@ -318,6 +337,9 @@ class table {
     std::size_t first = 0, pending = 0;
     std::size_t per_region = 0, regions = 0, runs = 0;
     bool fresh = false;  // the index held no word before
+    // The sorted entries stand in the index itself (see fits_in_place),
+    // each region's at the end of its slots, a slot's mark holding the hash.
+    bool in_place = false;
     std::vector<std::vector<pending_entry>> aside;
     std::vector<std::size_t> new_words;
     // Each run's counts of 255 and more (see bump).
@@ -355,9 +377,12 @@ class table {
       job.hashes = reinterpret_cast<uint32_t*>(lent + pending * sizeof(pending_entry));
     } else {
       job.space.hashes.resize(pending);
-      job.space.sorted.resize(pending);
       job.hashes = job.space.hashes.data();
-      job.sorted = job.space.sorted.data();
+      // A first index on one run may hold them itself (sort_pending).
+      if (job.runs > 1 || !job.fresh) {
+        job.space.sorted.resize(pending);
+        job.sorted = job.space.sorted.data();
+      }
     }
     return (pending + hash_share - 1) / hash_share;
   }
@@ -371,24 +396,77 @@ class table {
   // The pending entries sorted by the region of the index that their slot
   // of first choice lies in. The sort is stable, so equal words, which
   // share a region, still meet their first entry first.
-  void sort_pending(bulk_job& job) const {
-    // A slot's region from its hash alone: the index holds whole regions
-    // (or is one region), and the floor of the home slot over the region
-    // size is the floor of hash * regions / 2^32.
+  // A slot's region from its hash alone: the index holds whole regions (or
+  // is one region), and the floor of the home slot over the region size is
+  // the floor of hash * regions / 2^32.
+  static std::size_t region_of(uint32_t h, uint64_t regions) {
+    return static_cast<std::size_t>((h * regions) >> 32);
+  }
+
+  // Every hash_part on one thread, with the count of each region's entries
+  // that sort_pending begins with made in the same pass.
+  [[gnu::flatten]] void hash_and_count(bulk_job& job) const {
+    auto& starts = job.space.starts;
+    starts.assign(job.regions + 1, 0);
+    for (std::size_t k = 0; k < job.pending; ++k) {
+      const uint32_t h = hash_word(word(job.first + k));
+      job.hashes[k] = h;
+      ++starts[region_of(h, job.regions) + 1];
+    }
+  }
+
+  // Whether the entries sorted by region can stand in a first index on
+  // one run, region by region at the end of their region's slots, for
+  // fill_run to take out: while it fills a region, its writes must stay
+  // clear of the entries of the next regions. Counted from the regions'
+  // counts (`starts`, not yet summed): the slots a region's fill reaches
+  // at most are its first slot or where the one before ended, whichever
+  // comes later, and one per entry.
+  bool fits_in_place(const bulk_job& job) const {
+    if (!job.fresh || job.runs != 1) return false;
+    const auto& starts = job.space.starts;
+    std::size_t reached = 0;
+    for (std::size_t r = 0; r < job.regions; ++r) {
+      const std::size_t count = starts[r + 1], end = (r + 1) * job.per_region;
+      if (count > job.per_region || reached > end - count) return false;
+      reached = std::max(r * job.per_region, reached) + count;
+    }
+    return true;
+  }
+
+  // `counted`: hash_and_count has counted the entries of each region.
+  void sort_pending(bulk_job& job, bool counted = false) const {
     const uint64_t regions = job.regions;
-    const auto region_of = [regions](uint32_t h) {
-      return static_cast<std::size_t>((h * regions) >> 32);
-    };
     uint32_t* const hashes = job.hashes;
-    pending_entry* const sorted = job.sorted;
     auto& starts = job.space.starts;
     auto& next = job.space.next;
-    starts.assign(job.regions + 1, 0);
-    for (std::size_t k = 0; k < job.pending; ++k) ++starts[region_of(hashes[k]) + 1];
+    if (!counted) {
+      starts.assign(job.regions + 1, 0);
+      for (std::size_t k = 0; k < job.pending; ++k) ++starts[region_of(hashes[k], regions) + 1];
+    }
+    // Sorted in the index itself when that works: the work space it saves
+    // would be memory touched for the first time, and written and read once.
+    job.in_place = fits_in_place(job);
     for (std::size_t r = 0; r < job.regions; ++r) starts[r + 1] += starts[r];
+    if (job.in_place) {
+      slot* const at = slots_.data();
+      next.resize(job.regions);
+      for (std::size_t r = 0; r < job.regions; ++r)
+        next[r] = (r + 1) * job.per_region - (starts[r + 1] - starts[r]);
+      for (std::size_t k = 0; k < job.pending; ++k)
+        at[next[region_of(hashes[k], regions)]++] = {static_cast<uint32_t>(job.first + k),
+                                                     hashes[k]};
+      return;
+    }
+    if (!job.sorted) {
+      job.space.sorted.resize(job.pending);
+      job.sorted = job.space.sorted.data();
+    }
     next.assign(starts.begin(), starts.end() - 1);
+    pending_entry* const sorted = job.sorted;
     for (std::size_t k = 0; k < job.pending; ++k)
-      sorted[next[region_of(hashes[k])]++] = {static_cast<uint32_t>(job.first + k), hashes[k]};
+      sorted[next[region_of(hashes[k], regions)]++] = {static_cast<uint32_t>(job.first + k),
+                                                       hashes[k]};
   }
 
   // Indexes the entries of one run of whole regions, region by region. A
@@ -417,18 +495,28 @@ class table {
     std::size_t added = 0, most = 0;
     for (std::size_t r = starts_at; r < ends_at; ++r)
       most = std::max(most, starts[r + 1] - starts[r]);
-    std::vector<pending_entry> off, in_order(most);
+    std::vector<pending_entry> off, in_order(most), taken_out(job.in_place ? most : 0);
     std::vector<uint32_t> at(per_region + 1);
     // Fresh: where the next entry goes at the earliest, and the first slot
     // of the entries that share the current slot of first choice.
     std::size_t next = starts_at * per_region, group = 0, group_home = SIZE_MAX;
     for (std::size_t r = starts_at; r < ends_at; ++r) {
-      const std::size_t from = starts[r], count = starts[r + 1] - from, base = r * per_region;
+      const std::size_t count = starts[r + 1] - starts[r], base = r * per_region;
+      const pending_entry* entries = nullptr;
+      if (!job.in_place) {
+        entries = sorted + starts[r];
+      } else {
+        // Out of the end of the region's slots, which are empty again after.
+        slot* const stored = slots_.data() + base + per_region - count;
+        for (std::size_t k = 0; k < count; ++k) taken_out[k] = {stored[k].entry, stored[k].mark};
+        if (count > 0) std::memset(static_cast<void*>(stored), 0, count * sizeof(slot));
+        entries = taken_out.data();
+      }
       std::fill(at.begin(), at.end(), 0);
-      for (std::size_t k = 0; k < count; ++k) ++at[home(sorted[from + k].hash, n) - base + 1];
+      for (std::size_t k = 0; k < count; ++k) ++at[home(entries[k].hash, n) - base + 1];
       for (std::size_t i = 1; i < per_region; ++i) at[i] += at[i - 1];
       for (std::size_t k = 0; k < count; ++k)
-        in_order[at[home(sorted[from + k].hash, n) - base]++] = sorted[from + k];
+        in_order[at[home(entries[k].hash, n) - base]++] = entries[k];
       for (std::size_t k = 0; k < count; ++k) {
         const pending_entry& p = in_order[k];
         if (!job.fresh) {
@@ -482,7 +570,7 @@ class table {
   std::size_t index_room() const {
     const std::size_t n = pending();
     if (n < bulk_threshold) return 0;
-    return capacity_for(n) * sizeof(slot);
+    return capacity_for(n, false) * sizeof(slot);
   }
 
  private:
@@ -507,15 +595,18 @@ class table {
   // probes for a missing word short. A table that grows by a few words at
   // a time grows by half at least, and a load gets what it needs and no
   // more. Above one region the index holds whole regions, as many as fill
-  // the pages it takes. 0: the index has room.
-  std::size_t capacity_for(std::size_t pending) const {
+  // the pages it takes: from three quarters of a huge page on in fresh
+  // memory, whose small pages cost as much to touch first, from a whole
+  // one in memory given (`fresh` false), where a larger index would leave
+  // less of it for the work space. 0: the index has room.
+  std::size_t capacity_for(std::size_t pending, bool fresh = true) const {
     const std::size_t needed = ((distinct_ + pending) * 3 + 1) / 2;
     if (needed <= slots_.size()) return 0;
     std::size_t capacity = std::max({needed, slots_.size() + slots_.size() / 2, std::size_t{16}});
     if (capacity > region_slots) {
       capacity = (capacity + region_slots - 1) / region_slots * region_slots;
       constexpr std::size_t huge_page = std::size_t{2} << 20, per_page = huge_page / sizeof(slot);
-      if (capacity >= per_page) {
+      if (capacity * sizeof(slot) >= (fresh ? large_block : huge_page)) {
         const std::size_t pages = (capacity + per_page - 1) / per_page;
         capacity =
             std::max(capacity, pages * huge_page / sizeof(slot) / region_slots * region_slots);
@@ -528,7 +619,7 @@ class table {
 
   // `room`, if large enough, is zeros that the new index takes.
   void make_room(std::size_t pending, big_block room = {}) const {
-    if (const std::size_t capacity = capacity_for(pending))
+    if (const std::size_t capacity = capacity_for(pending, room.capacity() == 0))
       rebuild_index(capacity, std::move(room));
   }
 
@@ -676,13 +767,13 @@ void lexicon::add_fact(word_class c, std::string_view word) {
   impl_->tables[static_cast<int>(c)].add(word);
 }
 
-char* lexicon::word_room(word_class c, std::size_t most) {
+lexicon::word_run lexicon::open_run(word_class c, std::size_t words, std::size_t bytes) {
   if (!impl_) impl_ = std::make_unique<impl>();
-  return impl_->tables[static_cast<int>(c)].word_room(most);
+  return impl_->tables[static_cast<int>(c)].open_run(words, bytes);
 }
 
-void lexicon::add_written(word_class c, std::size_t length) {
-  impl_->tables[static_cast<int>(c)].add_written(length);
+void lexicon::close_run(word_class c, std::size_t words) {
+  impl_->tables[static_cast<int>(c)].close_run(words);
 }
 
 void lexicon::append_words(word_class c, std::string_view bytes, std::span<const uint32_t> ends) {
@@ -695,9 +786,10 @@ lexicon::appended_space lexicon::append_space(word_class c, std::size_t words, s
   return impl_->tables[static_cast<int>(c)].append_space(words, bytes);
 }
 
-void lexicon::reserve(word_class c, std::size_t words, std::size_t bytes) {
+void lexicon::reserve(word_class c, std::size_t words, std::size_t bytes, std::size_t likely_words,
+                      std::size_t likely_bytes) {
   if (!impl_) impl_ = std::make_unique<impl>();
-  impl_->tables[static_cast<int>(c)].reserve(words, bytes);
+  impl_->tables[static_cast<int>(c)].reserve(words, bytes, likely_words, likely_bytes);
 }
 
 void lexicon::build_index() const {

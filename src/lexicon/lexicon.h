@@ -50,12 +50,22 @@ class lexicon {
   void add_fact(word_class c, std::string_view word);
   void clear_facts();
 
-  // For a loader that makes a word where it is kept: room for up to `most`
-  // bytes at the end of the table of `c`, for the caller to write; then
-  // add_written(c, length) adds their first `length` as a word, as
-  // add_fact would. Nothing else may change the table in between.
-  char* word_room(word_class c, std::size_t most);
-  void add_written(word_class c, std::size_t length);
+  // For a loader that makes many words where they are kept: room at the
+  // end of the table of `c` for up to `words` more words of `bytes` bytes
+  // in all, or as many as the table may still hold, for the caller to
+  // write (the bytes one word after the other, from `bytes` on; the end of
+  // each, as an offset in the whole table, from `ends` on, rising from
+  // `base`); then close_run(c, n) adds the first `n` written, as add_fact
+  // for each in turn would. Nothing else may change the table in between;
+  // a run not closed adds nothing.
+  struct word_run {
+    char* bytes;
+    uint32_t* ends;
+    uint32_t base;            // the offset of the first byte of the run in the table
+    std::size_t words, room;  // how many words and bytes it has room for
+  };
+  word_run open_run(word_class c, std::size_t words, std::size_t bytes);
+  void close_run(word_class c, std::size_t words);
 
   // Appends many words to the table of `c` at once, as add_fact for each in
   // turn would: `bytes` holds the words one after the other and `ends` the
@@ -63,8 +73,13 @@ class lexicon {
   void append_words(word_class c, std::string_view bytes, std::span<const uint32_t> ends);
   // Room for up to that many more words and bytes in the table of `c`,
   // which may stay unused: memory is taken as it is written, and the
-  // table never has to move its words to grow up to there.
-  void reserve(word_class c, std::size_t words, std::size_t bytes);
+  // table never has to move its words to grow up to there. `likely_words`
+  // and `likely_bytes` are how many the caller expects (an estimate, 0
+  // when it has none): a part of the table expected to grow large takes
+  // huge pages from its start, one expected to stay small keeps small
+  // pages while it does.
+  void reserve(word_class c, std::size_t words, std::size_t bytes, std::size_t likely_words = 0,
+               std::size_t likely_bytes = 0);
 
   // For a loader that fills a table from several threads: adds `words`
   // entries holding `bytes` bytes in all to the end of the table of `c`

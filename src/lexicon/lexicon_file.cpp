@@ -24,6 +24,7 @@
 #include "base/parallel.h"
 #include "base/utf8_check.h"
 #include "grid/cp437.h"
+#include "lexicon/plain_fact_line.h"
 
 namespace zv {
 namespace {
@@ -190,6 +191,15 @@ class fact_loader {
   // `raw` is one line without its line feed, carriage returns still in it.
   // Gives 0, or the error number after recording where the line stands.
   int take(std::string_view raw) {
+    try {
+      return take_line(raw);
+    } catch (...) {
+      flush();  // the words before the line stay, whatever stopped it
+      throw;
+    }
+  }
+
+  int take_line(std::string_view raw) {
     std::string_view line = without_carriage_returns(raw);
     if (utf8_) {
       // Editors that write UTF-8 may open the file with a byte-order mark;
@@ -211,30 +221,61 @@ class fact_loader {
     // A UTF-8 file may open with a byte-order mark, which take drops.
     if (utf8_ && at_file_start_) return nullptr;
     const plain_fact_line fact = parse_plain_fact_line(p, end);
-    if (!fact.next) return nullptr;
+    if (!fact.next) return fact.backslash ? take_escaped(p, end) : nullptr;
     at_file_start_ = false;
     const std::string_view word = fact.word;
+    if constexpr (std::is_same_v<Sink, lexicon>) {
+      // Written where the table keeps it: converted there, or copied.
+      if (char* const to = room_for(fact.cls, word.size() + 32)) {
+        std::size_t length = word.size();
+        if (utf8_ && fact.high_bytes) {
+          const auto readable = static_cast<std::size_t>(end - word.data());
+          length = utf8_word_to_cp437_in_blocks(word, readable, to, letters_);
+          // The line's other characters are ASCII: it has as many more
+          // bytes than characters as its word.
+          position_ += fact.length - (word.size() - length) + 1;
+        } else {
+          copy_word(to, word);
+          position_ += fact.length + 1;
+        }
+        wrote(length);
+        return fact.next;
+      }
+    }
     if (utf8_ && fact.high_bytes) {
       const auto readable = static_cast<std::size_t>(end - word.data());
-      std::size_t length;
-      if constexpr (std::is_same_v<Sink, lexicon>) {
-        // Converted where the table keeps it.
-        char* const to = sink_.word_room(fact.cls, word.size() + 32);
-        length = utf8_word_to_cp437_in_blocks(word, readable, to, letters_);
-        sink_.add_written(fact.cls, length);
-      } else {
-        if (decoded_.size() < word.size() + 32)
-          decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
-        length = utf8_word_to_cp437_in_blocks(word, readable, decoded_.data(), letters_);
-        sink_.add_fact(fact.cls, {decoded_.data(), length});
-      }
-      // The line's other characters are ASCII: it has as many more bytes
-      // than characters as its word.
+      if (decoded_.size() < word.size() + 32)
+        decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
+      const std::size_t length =
+          utf8_word_to_cp437_in_blocks(word, readable, decoded_.data(), letters_);
+      keep(fact.cls, {decoded_.data(), length});
       position_ += fact.length - (word.size() - length) + 1;
       return fact.next;
     }
     position_ += fact.length + 1;
-    sink_.add_fact(fact.cls, word);
+    keep(fact.cls, word);
+    return fact.next;
+  }
+
+  // take_plain's line when its word has escapes: the word unescaped first,
+  // then converted when it is UTF-8 beyond ASCII.
+  const char* take_escaped(const char* p, const char* end) {
+    const plain_fact_line fact = parse_escaped_fact_line(p, end, word_);
+    if (!fact.next) return nullptr;
+    at_file_start_ = false;
+    const std::string_view word = fact.word;
+    if (utf8_ && fact.high_bytes) {
+      if (decoded_.size() < word.size())
+        decoded_.resize(std::max(2 * decoded_.size(), word.size()));
+      const std::size_t length = utf8_word_to_cp437(word, decoded_.data());
+      // The line's other characters are ASCII: it has as many more bytes
+      // than characters as its word.
+      position_ += fact.length - (word.size() - length) + 1;
+      keep(fact.cls, {decoded_.data(), length});
+    } else {
+      position_ += fact.length + 1;
+      keep(fact.cls, word);
+    }
     return fact.next;
   }
 
@@ -258,7 +299,7 @@ class fact_loader {
     if (has_high_byte(word)) {
       if (decoded_.size() < word.size())
         decoded_.resize(std::max(2 * decoded_.size(), word.size()));
-      const std::size_t length = utf8_to_cp437(word, decoded_.data());
+      const std::size_t length = utf8_word_to_cp437(word, decoded_.data());
       // The line's other characters are ASCII: it has as many more bytes
       // than characters as its word.
       position_ += line.size() - (word.size() - length) + 1;
@@ -266,7 +307,7 @@ class fact_loader {
     } else {
       position_ += characters_in(line) + 1;
     }
-    sink_.add_fact(fact.cls, word);
+    keep(fact.cls, word);
     return 0;
   }
 
@@ -276,7 +317,7 @@ class fact_loader {
       where_ = {std::string(line), fact.consumed, position_};
       return fact.error;
     }
-    sink_.add_fact(fact.cls, fact.word);
+    keep(fact.cls, fact.word);
     text_ignored_ = text_ignored_ || fact.text_after;
     position_ += line.size() + 1;
     return 0;
@@ -302,6 +343,16 @@ class fact_loader {
     return raw.find_first_not_of('\r') == std::string_view::npos ? 0 : take(raw);
   }
 
+  // Ends the run of words that take_plain was writing in place, so that
+  // the table holds them: before the lexicon is used otherwise, and before
+  // anything that may fail, which then leaves every word read before it.
+  void flush() {
+    if constexpr (std::is_same_v<Sink, lexicon>) {
+      if (run_open_) sink_.close_run(run_class_, static_cast<std::size_t>(run_ends_ - run_.ends));
+      run_open_ = false;
+    }
+  }
+
   // The characters counted so far: the position of the next line.
   uint64_t position() const { return position_; }
   // Whether a line taken had text after its fact, which the load ignored.
@@ -325,6 +376,62 @@ class fact_loader {
     return plain_;
   }
 
+  // A word to the sink: for a lexicon, to the open run of its class.
+  void keep(word_class c, std::string_view word) {
+    if constexpr (std::is_same_v<Sink, lexicon>) {
+      if (char* const to = room_for(c, word.size() + 32)) {
+        if (!word.empty()) std::memcpy(to, word.data(), word.size());
+        wrote(word.size());
+        return;
+      }
+    }
+    sink_.add_fact(c, word);
+  }
+
+  // Room for `most` bytes at the end of the open run of words of class
+  // `c`, a new run opened when the one open is of another class or full;
+  // nullptr, the run closed, when the table cannot hold that much more
+  // (near its limits, where add_fact decides).
+  char* room_for(word_class c, std::size_t most) {
+    if (!run_open_ || c != run_class_ || most > static_cast<std::size_t>(run_limit_ - run_at_) ||
+        run_ends_ == run_ends_limit_) {
+      flush();
+      // Room for more words than a piece of the file read at once can hold:
+      // address space, which only what is written fills.
+      constexpr std::size_t words = (std::size_t{1} << 18) / 8 + 1;
+      run_ = sink_.open_run(c, words, std::max(most, std::size_t{1} << 18) + 32);
+      if (run_.words == 0 || run_.room < most) return nullptr;
+      run_class_ = c;
+      run_open_ = true;
+      run_at_ = run_.bytes;
+      run_limit_ = run_.bytes + run_.room;
+      run_ends_ = run_.ends;
+      run_ends_limit_ = run_.ends + run_.words;
+      run_offset_ = run_.base;
+    }
+    return run_at_;
+  }
+  // The word of `length` bytes written at room_for's place.
+  void wrote(std::size_t length) {
+    run_at_ += length;
+    run_offset_ += static_cast<uint32_t>(length);
+    *run_ends_++ = run_offset_;
+  }
+
+  // A word of a plain line to its room, which has 32 bytes to spare: short
+  // words in one copy of sixteen bytes (the parse read those sixteen from
+  // the word's start, so they stand in the text).
+  static void copy_word(char* to, std::string_view word) {
+#if defined(__SSE2__)
+    if (word.size() <= 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(word.data())));
+      return;
+    }
+#endif
+    std::memcpy(to, word.data(), word.size());
+  }
+
   Sink& sink_;
   bool utf8_;
   bool at_file_start_;
@@ -334,6 +441,15 @@ class fact_loader {
   bool text_ignored_ = false;
   load_error_position where_;
   std::string plain_, decoded_, word_;
+  // The run of words being written in place (a lexicon's loader only).
+  lexicon::word_run run_{};
+  word_class run_class_ = word_class::sust;
+  bool run_open_ = false;
+  char* run_at_ = nullptr;
+  char* run_limit_ = nullptr;
+  uint32_t* run_ends_ = nullptr;
+  uint32_t* run_ends_limit_ = nullptr;
+  uint32_t run_offset_ = 0;
 };
 
 [[noreturn]] void raise_load_error(int error, load_error_position where, const std::string& path) {
@@ -411,11 +527,15 @@ void load_facts_from_text(lexicon& lex, std::string_view text) {
   for (;;) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) break;
-    if (const int error = loader.take(text.substr(0, end)))
+    if (const int error = loader.take(text.substr(0, end))) {
+      loader.flush();
       throw load_error(error, std::move(loader.where()), "error " + std::to_string(error));
+    }
     text.remove_prefix(end + 1);
   }
-  if (const int error = loader.take_last(text))
+  const int error = loader.take_last(text);
+  loader.flush();
+  if (error != 0)
     throw load_error(error, std::move(loader.where()), "error " + std::to_string(error));
   lex.build_index();
 }
@@ -466,15 +586,68 @@ lines_read read_lines(fact_loader<lexicon>& loader, file_reader& reader, char* c
       }
       p = lf + 1;
     }
+    loader.flush();
     if (!stopped) carry.append(p, end);
     if (stopped && !check) return lines_read::bad_line;
   }
   if (stopped) return lines_read::bad_line;
-  if (const int error = loader.take_last(carry)) {
+  const int error = loader.take_last(carry);
+  loader.flush();
+  if (error != 0) {
     loader.set_error(error);
     return lines_read::bad_line;
   }
   return lines_read::whole;
+}
+
+// How many words, and bytes of words, a table is likely to get from the
+// file: enough to tell the tables that will grow large from those that
+// stay small.
+struct likely_table {
+  std::size_t words = 0, bytes = 0;
+};
+
+// The estimate from the lines that follow a few hundred evenly spaced
+// places in the file: a class's share of them is about its share of the
+// file's bytes, their lengths give its words' lengths. Nothing for a file
+// too small for any table to grow large, or one that cannot be read.
+std::array<likely_table, word_class_count> estimate_tables(file_reader& reader, std::size_t size) {
+  std::array<likely_table, word_class_count> likely{};
+  constexpr std::size_t samples = 256, window = 256;
+  if (size < (std::size_t{2} << 20)) return likely;
+  std::array<std::size_t, word_class_count> lines{}, line_bytes{}, word_bytes{};
+  std::size_t parsed = 0;
+  char buffer[window];
+  try {
+    for (std::size_t k = 1; k < samples; ++k) {
+      const std::size_t got = reader.read_at(buffer, window, size / samples * k);
+      const char* const end = buffer + got;
+      const void* lf = std::memchr(buffer, '\n', got);
+      if (!lf) continue;
+      const char* const line = static_cast<const char*>(lf) + 1;
+      const plain_fact_line fact = parse_plain_fact_line(line, end);
+      if (!fact.next) continue;
+      const auto c = static_cast<std::size_t>(fact.cls);
+      ++lines[c];
+      line_bytes[c] += static_cast<std::size_t>(fact.next - line);
+      word_bytes[c] += fact.word.size();
+      ++parsed;
+    }
+  } catch (const runtime_error&) {
+    return likely;  // the reading proper reports it, where it stands
+  }
+  if (parsed == 0) return likely;
+  for (std::size_t c = 0; c < likely.size(); ++c) {
+    if (lines[c] == 0) continue;
+    // The file's bytes in lines of the class, over the length of one.
+    const double share = static_cast<double>(lines[c]) / static_cast<double>(parsed);
+    const double words = static_cast<double>(size) * share /
+                         (static_cast<double>(line_bytes[c]) / static_cast<double>(lines[c]));
+    likely[c].words = static_cast<std::size_t>(words);
+    likely[c].bytes = static_cast<std::size_t>(words * static_cast<double>(word_bytes[c]) /
+                                               static_cast<double>(lines[c]));
+  }
+  return likely;
 }
 
 // The file read once, in pieces, so that it never has to be in memory
@@ -498,8 +671,12 @@ bool load_line_by_line(lexicon& lex, file_reader& reader, const std::string& pat
   // whether it is used or not: where it cannot be had, the tables grow as
   // the words come instead.
   const std::size_t size = reader.file_size();
+  const std::array<likely_table, word_class_count> likely = estimate_tables(reader, size);
   try {
-    for (const word_class c : all_word_classes) lex.reserve(c, size / 8 + 1, size);
+    for (const word_class c : all_word_classes) {
+      const likely_table& expected = likely[static_cast<std::size_t>(c)];
+      lex.reserve(c, size / 8 + 1, size, expected.words, expected.bytes);
+    }
   } catch (const std::bad_alloc&) {
     lex.shrink_to_fit();
   }

@@ -7,9 +7,11 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "grid/cp437.h"
 #include "lexicon/fact_line.h"
 #include "lexicon/lexicon_file.h"
+#include "lexicon/plain_fact_line.h"
 #include "support/address_space.h"
 #include "support/forked_child.h"
 #include "support/temp_folder.h"
@@ -303,6 +306,49 @@ outcome plain_reading(const std::string& bytes) {
       result.counts.push_back(lex.count(c, w));
     });
   return result;
+}
+
+// A usual line whose word has escapes is taken in one pass only where the
+// general parse of the line as read (carriage returns dropped) gives a good
+// fact with nothing after it, and then gives the same class and word;
+// wherever the text ends, the pass reads nothing past it and takes nothing
+// it cannot see whole.
+TEST(ParallelLoad, EscapedLinesTakenInOnePassParseAsTheGeneralWay) {
+  const std::vector<std::string> lines = {
+      "sust(\"a\\nb\")",  "adj(\"\\\\\")",    "verb(\"x\\\"y\")", "rel(\"\\\")",
+      "adv(\"a\\\")\")",  "adv(\"a\\x\")",    "pronom(\"\\\"\")", "art(\"\\\r\")",
+      "art(\"a\\\rn\")",  "conjunc(\"\\n\")", "prepos(\"é\\n\")", "sust(\"a\\n\") x",
+      "sust(\"a\\n\")  ", "Sust(\"a\\n\")",   "sust(\"a\\n\"",    "sust(\"a\\n",
+      "sust(\"a\\n\"\r)", "sust(\"a\r\\n\")", "propio(\"\\\\n\")"};
+  std::string scratch, general_scratch;
+  for (const std::string& line : lines)
+    for (const std::string end : {"\n", "\r\n", "\r\r\n", ""}) {
+      const std::string text = line + end;
+      std::string read = line;
+      std::erase(read, '\r');
+      const fact_line general = parse_fact_line(read, general_scratch);
+      const bool good = general.error == 0 && !general.text_after && !end.empty();
+      for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        SCOPED_TRACE(text.substr(0, cut));
+        const std::unique_ptr<char[]> bytes(new char[cut + 1]);
+        std::memcpy(bytes.get(), text.data(), cut);
+        const plain_fact_line fact =
+            parse_escaped_fact_line(bytes.get(), bytes.get() + cut, scratch);
+        if (!fact.next) continue;
+        EXPECT_LE(fact.next, bytes.get() + cut);
+        ASSERT_TRUE(good);
+        EXPECT_EQ(fact.cls, general.cls);
+        EXPECT_EQ(fact.word, general.word);
+        EXPECT_EQ(fact.length, line.size());
+      }
+      // Taken in one pass at least when it ends at its ")" and nothing but
+      // its line end is a carriage return.
+      if (good && end != "\r\r\n" && line.ends_with(')') && line.find('\r') == std::string::npos) {
+        const plain_fact_line whole =
+            parse_escaped_fact_line(text.data(), text.data() + text.size(), scratch);
+        EXPECT_NE(whole.next, nullptr) << text;
+      }
+    }
 }
 
 // Random files of good lines with every kind of word (plain, accented in
