@@ -8,7 +8,7 @@ folder=${ZORVALEN_HOME:-$top/work}
 
 bash "$top/scripts/install-deps.sh" build
 # The build shows its progress (the first one takes about a minute on two
-# cores); a build that is up to date says nothing. A folder configured
+# cores); one that is up to date says only that. A folder configured
 # before is only built: the test command configures the same folder with
 # its tests, and this must not turn them off under it.
 if [ ! -e "$top/build-release/build.ninja" ]; then
