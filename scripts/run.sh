@@ -12,7 +12,7 @@ bash "$top/scripts/install-deps.sh" build
 # before is only built: the test command configures the same folder with
 # its tests, and this must not turn them off under it.
 if [ ! -e "$top/build-release/build.ninja" ]; then
-  echo "run.sh: building zorvalen in build-release/ (the first build takes about two minutes on two cores).." >&2
+  echo "run.sh: building zorvalen in build-release/ (the first build takes about two minutes on two cores)..." >&2
   cmake -S "$top" -B "$top/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DZV_TESTS=OFF -DZV_BENCHMARKS=OFF >/dev/null
 fi
