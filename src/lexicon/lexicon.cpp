@@ -448,14 +448,18 @@ class table {
     // would be memory touched for the first time, and written and read once.
     job.in_place = fits_in_place(job);
     for (std::size_t r = 0; r < job.regions; ++r) starts[r + 1] += starts[r];
+    // Each entry to the next place of its region, in the index's slots or
+    // in the work space.
+    const auto scatter = [&](auto* out) {
+      for (std::size_t k = 0; k < job.pending; ++k)
+        out[next[region_of(hashes[k], regions)]++] = {static_cast<uint32_t>(job.first + k),
+                                                      hashes[k]};
+    };
     if (job.in_place) {
-      slot* const at = slots_.data();
       next.resize(job.regions);
       for (std::size_t r = 0; r < job.regions; ++r)
         next[r] = (r + 1) * job.per_region - (starts[r + 1] - starts[r]);
-      for (std::size_t k = 0; k < job.pending; ++k)
-        at[next[region_of(hashes[k], regions)]++] = {static_cast<uint32_t>(job.first + k),
-                                                     hashes[k]};
+      scatter(slots_.data());
       return;
     }
     if (!job.sorted) {
@@ -463,10 +467,7 @@ class table {
       job.sorted = job.space.sorted.data();
     }
     next.assign(starts.begin(), starts.end() - 1);
-    pending_entry* const sorted = job.sorted;
-    for (std::size_t k = 0; k < job.pending; ++k)
-      sorted[next[region_of(hashes[k], regions)]++] = {static_cast<uint32_t>(job.first + k),
-                                                       hashes[k]};
+    scatter(job.sorted);
   }
 
   // Indexes the entries of one run of whole regions, region by region. A

@@ -263,20 +263,20 @@ class fact_loader {
     const plain_fact_line fact = parse_escaped_fact_line(p, end, word_);
     if (!fact.next) return nullptr;
     at_file_start_ = false;
-    const std::string_view word = fact.word;
-    if (utf8_ && fact.high_bytes) {
-      if (decoded_.size() < word.size())
-        decoded_.resize(std::max(2 * decoded_.size(), word.size()));
-      const std::size_t length = utf8_word_to_cp437(word, decoded_.data());
-      // The line's other characters are ASCII: it has as many more bytes
-      // than characters as its word.
-      position_ += fact.length - (word.size() - length) + 1;
-      keep(fact.cls, {decoded_.data(), length});
-    } else {
-      position_ += fact.length + 1;
-      keep(fact.cls, word);
-    }
+    std::string_view word = fact.word;
+    const std::size_t bytes = word.size();
+    if (utf8_ && fact.high_bytes) word = decoded_word(word);
+    // The line's other characters are ASCII: it has as many more bytes
+    // than characters as its word.
+    position_ += fact.length - (bytes - word.size()) + 1;
+    keep(fact.cls, word);
     return fact.next;
+  }
+
+  // A word of valid UTF-8 in code page 437, in decoded_.
+  std::string_view decoded_word(std::string_view word) {
+    if (decoded_.size() < word.size()) decoded_.resize(std::max(2 * decoded_.size(), word.size()));
+    return {decoded_.data(), utf8_word_to_cp437(word, decoded_.data())};
   }
 
   // A line of UTF-8 with characters beyond ASCII, in a file that is valid
@@ -297,13 +297,11 @@ class fact_loader {
     std::string_view word = fact.word;
     // Counted first: a piece's sink writes its words over the text read.
     if (has_high_byte(word)) {
-      if (decoded_.size() < word.size())
-        decoded_.resize(std::max(2 * decoded_.size(), word.size()));
-      const std::size_t length = utf8_word_to_cp437(word, decoded_.data());
+      const std::size_t bytes = word.size();
+      word = decoded_word(word);
       // The line's other characters are ASCII: it has as many more bytes
       // than characters as its word.
-      position_ += line.size() - (word.size() - length) + 1;
-      word = {decoded_.data(), length};
+      position_ += line.size() - (bytes - word.size()) + 1;
     } else {
       position_ += characters_in(line) + 1;
     }
