@@ -20,6 +20,11 @@ import urllib.request
 
 SKIP = 77  # CTest's skip code: no browser on this machine
 
+# A script told to stop ends as a failing one does: its finally blocks and
+# atexit close the browser and the server, which would otherwise be left
+# running.
+signal.signal(signal.SIGTERM, lambda signum, frame: sys.exit(128 + signum))
+
 
 def need_browser():
     if not (shutil.which("chromium") and shutil.which("chromedriver")):
@@ -127,7 +132,10 @@ def browser(width=1280, height=900, scripts=True):
     if not scripts:
         options.add_experimental_option(
             "prefs", {"profile.managed_default_content_settings.javascript": 2})
-    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    parent = os.getpid()
+    service = Service(shutil.which("chromedriver"),
+                      popen_kw={"preexec_fn": lambda: dies_with_parent(parent)})
+    driver = webdriver.Chrome(service=service, options=options)
     driver.set_page_load_timeout(30)
     driver.zv_profile = profile
     return driver
