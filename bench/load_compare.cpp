@@ -8,9 +8,14 @@
 // the first two) are written to a temporary folder and removed at the end.
 //
 //   load_compare [--runs N] [--cpu K] [--only NAME] [--binary PATH] [--before PATH]
+//                [--pause SECONDS]
 //
 // --before adds the loads of another build of the program (the one before
-// a change) to the same rounds.
+// a change) to the same rounds. --pause waits that long before each load:
+// what a program started after a while meets, where the memory that the
+// runs before gave back is no longer at hand (a virtual machine whose host
+// takes back the guest's free memory does so within seconds). Without it,
+// each load finds the memory of the one before still warm.
 //
 // bench/load_compare.sh builds and runs it.
 #include <sched.h>
@@ -28,14 +33,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "grid/cp437.h"
 #include "lexicon/lexicon.h"
 #include "lexicon/lexicon_file.h"
 #include "lexicon_words.h"
 #include "program_runs.h"
-#include "grid/cp437.h"
 
 namespace zv {
 namespace {
@@ -94,9 +100,11 @@ double median(std::vector<double> v) {
 
 // `runs` rounds, each running every series once in turn, after one round
 // that is not counted (the files into the page cache).
-void alternate(spawner& runner, std::vector<series>& all, int runs, int cpu) {
+void alternate(spawner& runner, std::vector<series>& all, int runs, int cpu, double pause) {
   for (int round = -1; round < runs; ++round)
     for (series& s : all) {
+      if (pause > 0 && &s != &all.front())
+        std::this_thread::sleep_for(std::chrono::duration<double>(pause));
       const program_run r = runner.run(s.args, cpu);
       if (r.status != s.expected_status) s.failed = true;
       if (round < 0) continue;
@@ -140,13 +148,14 @@ int last_allowed_cpu() {
 
 int main_program(int argc, char** argv) {
   int runs = 9, cpu = last_allowed_cpu();
+  double pause = 0;
   std::string binary = ZV_BINARY, only, before;
   for (int i = 1; i < argc; i += 2) {
     const std::string option = argv[i];
     if (i + 1 == argc) {
       std::fprintf(stderr,
                    "usage: load_compare [--runs N] [--cpu K] [--only 1M|3M|1M-short] "
-                   "[--binary PATH] [--before PATH]\n");
+                   "[--binary PATH] [--before PATH] [--pause SECONDS]\n");
       return 2;
     }
     if (option == "--runs") {
@@ -159,6 +168,8 @@ int main_program(int argc, char** argv) {
       binary = argv[i + 1];
     } else if (option == "--before") {
       before = argv[i + 1];
+    } else if (option == "--pause") {
+      pause = std::max(0.0, std::atof(argv[i + 1]));
     } else {
       std::fprintf(stderr, "load_compare: unknown option %s\n", argv[i]);
       return 2;
@@ -186,8 +197,10 @@ int main_program(int argc, char** argv) {
   }
   if (wanted("1M-short")) groups.push_back({write_words(folder, "1M-short", 1000000, true), {}});
 
-  std::printf("%s analyse --lexicon FILE x against wc -l FILE, %d alternated rounds\n",
+  std::printf("%s analyse --lexicon FILE x against wc -l FILE, %d alternated rounds",
               binary.c_str(), runs);
+  if (pause > 0) std::printf(", each load after a pause of %.1f s", pause);
+  std::printf("\n");
   for (const group& g : groups) {
     std::printf("%s: %.1f MB", g.cp437.name.c_str(), static_cast<double>(g.cp437.bytes) / 1e6);
     if (!g.utf8.path.empty())
@@ -207,7 +220,7 @@ int main_program(int argc, char** argv) {
       };
       add_loads("load", binary);
       if (!before.empty()) add_loads("before: load", before);
-      alternate(runner, all, runs, on);
+      alternate(runner, all, runs, on, pause);
       report(all, on < 0 ? "all cores" : "one core (cpu " + std::to_string(on) + ")");
       std::fflush(stdout);
     }

@@ -1,10 +1,10 @@
 #pragma once
 // Memory for large buffers that are filled once and then read: a file read
 // whole, the words of a lexicon table, its index. A large block is mapped
-// for itself alone and asks for huge pages, so that filling it costs one
-// page fault per 2 MB instead of one per 4 KB, and growing it moves page
-// tables instead of copying bytes. Small blocks come from the heap, where
-// the memory checkers of the test builds see them.
+// for itself alone, so that growing it moves page tables instead of
+// copying bytes, and asks for huge pages while they come fast, so that
+// filling it costs one page fault per 2 MB instead of one per 4 KB. Small blocks come from the
+// heap, where the memory checkers of the test builds see them.
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -22,6 +22,8 @@ class big_block {
   big_block(big_block&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         capacity_(std::exchange(other.capacity_, 0)),
+        filled_(std::exchange(other.filled_, 0)),
+        huge_from_(std::exchange(other.huge_from_, 0)),
         mapped_(std::exchange(other.mapped_, false)),
         small_head_(std::exchange(other.small_head_, false)) {}
   big_block& operator=(big_block&& other) noexcept {
@@ -29,6 +31,8 @@ class big_block {
       release();
       data_ = std::exchange(other.data_, nullptr);
       capacity_ = std::exchange(other.capacity_, 0);
+      filled_ = std::exchange(other.filled_, 0);
+      huge_from_ = std::exchange(other.huge_from_, 0);
       mapped_ = std::exchange(other.mapped_, false);
       small_head_ = std::exchange(other.small_head_, false);
     }
@@ -38,6 +42,17 @@ class big_block {
   char* data() const { return data_; }
   // Makes every page of a large block present and writable now.
   void prefault();
+  // For a block about to be written up to `offset`: makes its huge pages
+  // up to there present now, one at a time, and turns to small pages,
+  // touched as written, as soon as one of them is slow to come (see the
+  // comment on slow_huge_page). Nothing where the block has small pages.
+  void fill_to(std::size_t offset);
+  // The same for the bytes from `from` to `to` alone, for threads that
+  // fill parts of one block side by side.
+  void fill_range(std::size_t from, std::size_t to) const;
+  // Small pages for every block for the next second, as after a slow huge
+  // page: lets the tests take both ways.
+  static void avoid_huge_pages_for_now();
   // Gives a large block's whole pages from `offset` on back to the system;
   // they read as zero when next used. A small block keeps its memory.
   void discard_from(std::size_t offset);
@@ -69,6 +84,8 @@ class big_block {
 
   char* data_ = nullptr;
   std::size_t capacity_ = 0;
+  std::size_t filled_ = 0;     // the pages before are present, or left to come as written
+  std::size_t huge_from_ = 0;  // where the pages asked to be huge start; capacity_ if none
   bool mapped_ = false;
   bool small_head_ = false;  // no huge pages in the first 2 MB
 };
@@ -98,6 +115,7 @@ class big_vector {
   // Room for `n` more elements, the block growing as push_back grows it.
   void reserve_more(std::size_t n) {
     if (n > block_.capacity() / sizeof(T) - size_) grow(size_ + n);
+    block_.fill_to((size_ + n) * sizeof(T));
   }
   void push_back(const T& v) {
     if (size_ == block_.capacity() / sizeof(T)) grow(size_ + 1);

@@ -58,6 +58,7 @@ std::size_t file_reader::read_all(big_block& into) {
   // One byte more than the reported size, so that the read that finds the
   // end needs no more room.
   into.reserve(file_size() + 1);
+  into.fill_to(into.capacity());
   std::size_t size = 0;
   for (;;) {
     if (size == into.capacity()) into.reserve(2 * size);

@@ -25,7 +25,8 @@ __extension__ typedef unsigned __int128 uint128;
 // from its start: three quarters of one. Memory is first touched a page at
 // a time, and a small page costs nearly as much as a huge one, so a block
 // of this size or more is filled far faster in huge pages, for at most a
-// quarter of a huge page more than it holds.
+// quarter of a huge page more than it holds (while huge pages come fast:
+// see big_block).
 constexpr std::size_t large_block = std::size_t{3} << 19;
 
 uint64_t load64(const char* p) {
@@ -122,6 +123,7 @@ class byte_arena {
   // commit.
   char* room(std::size_t n) {
     if (n > block_.capacity() - size_) grow(size_ + n);
+    block_.fill_to(size_ + n);
     return block_.data() + size_;
   }
   void commit(std::size_t n) { size_ += n; }

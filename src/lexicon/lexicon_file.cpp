@@ -823,6 +823,7 @@ std::size_t read_whole_file(file_reader& reader, big_block& into, unsigned threa
   std::vector<std::size_t> got(slices, 0);
   run_in_parallel(threads, slices, [&](std::size_t k) {
     const std::size_t from = k * slice, to = std::min(size, from + slice);
+    into.fill_range(from, to);
     std::size_t at = from;
     while (at < to) {
       const std::size_t n = reader.read_at(into.data() + at, to - at, at);

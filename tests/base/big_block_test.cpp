@@ -128,5 +128,36 @@ TEST(BigBlock, SplitOffHandsOnTheTail) {
   EXPECT_EQ(small.capacity(), 4096u);
 }
 
+// A block written as a lexicon table is, room filled ahead then written,
+// whether its huge pages come fast or slow (then it turns to small pages
+// half way, which cuts its mapping in two): every byte kept through the
+// growth, the split and the discard that follow; zeros read as zeros.
+TEST(BigBlock, FilledAheadWithEitherPageSizeKeepsItsBytes) {
+  for (const bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "huge pages slow" : "huge pages fast");
+    big_block b;
+    b.reserve(12 * mib);
+    b.fill_to(5 * mib);
+    fill(b, 0, 5 * mib);
+    if (slow) big_block::avoid_huge_pages_for_now();
+    b.fill_to(12 * mib);
+    fill(b, 5 * mib, 12 * mib);
+    ASSERT_EQ(first_wrong_byte(b, 12 * mib), 12 * mib);
+    b.reserve(40 * mib);
+    b.fill_to(40 * mib);
+    fill(b, 12 * mib, 40 * mib);
+    ASSERT_EQ(first_wrong_byte(b, 40 * mib), 40 * mib);
+    big_block tail = b.split_off(6 * mib);
+    EXPECT_EQ(first_wrong_byte(b, 6 * mib), 6 * mib);
+    tail.discard_from(10 * mib);
+    for (std::size_t i = 0; i < 10 * mib; ++i) ASSERT_EQ(tail.data()[i], byte_at(6 * mib + i)) << i;
+    tail.fill_to(tail.capacity());
+    for (std::size_t i = 10 * mib; i < tail.capacity(); i += 4096)
+      ASSERT_EQ(tail.data()[i], 0) << i;
+    const auto zeros = big_vector<uint64_t>::zeros(3 * mib);
+    for (std::size_t i = 0; i < zeros.size(); i += 512) ASSERT_EQ(zeros[i], 0u) << i;
+  }
+}
+
 }  // namespace
 }  // namespace zv
