@@ -35,6 +35,7 @@
 #include "grid/cp437.h"
 #include "lexicon/lexicon.h"
 #include "lexicon/lexicon_file.h"
+#include "lexicon/utf8_words.h"
 #include "lexicon_words.h"
 #include "program_runs.h"
 
@@ -236,6 +237,29 @@ void BM_Utf8WordToCp437(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes / words.size()));
 }
 BENCHMARK(BM_Utf8WordToCp437);
+
+// The same words as the loader converts them, sixteen bytes at a time.
+void BM_Utf8WordInTheLoader(benchmark::State& state) {
+  uint64_t random = 3;
+  std::vector<std::string> words;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < 4096; ++i) {
+    words.push_back(cp437_to_utf8(make_word(i, random)));
+    bytes += words.back().size();
+    words.back().reserve(words.back().size() + 32);  // the room past the word it may read
+  }
+  const auto& letters = two_byte_letters();
+  std::string out(4096, '\0');
+  std::size_t i = 0, total = 0;
+  for (auto _ : state) {
+    const std::string& w = words[i++ & 4095];
+    total += utf8_word_to_cp437_in_blocks(w, w.capacity(), out.data(), letters);
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes / words.size()));
+}
+BENCHMARK(BM_Utf8WordInTheLoader);
 
 using bench::program_run;
 

@@ -1,0 +1,25 @@
+#pragma once
+// The words of a UTF-8 lexicon file in code page 437, as the loader
+// converts them: each a word of a file that is valid UTF-8 throughout.
+// Every way gives what utf8_to_cp437 gives.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace zv {
+
+// The code page 437 byte of every code point of two UTF-8 bytes (0x80 to
+// 0x7FF), '?' where it has none, indexed by the five and six bits that
+// the lead and the continuation byte carry.
+const std::array<uint8_t, 0x800>& two_byte_letters();
+
+// `word` into `out`, which has room for its bytes: gives the length.
+std::size_t utf8_word_to_cp437(std::string_view word, char* out);
+
+// The same sixteen bytes at a time, for a word with `readable` bytes from
+// its start that may be read and `out` with room for its bytes and 32 more.
+std::size_t utf8_word_to_cp437_in_blocks(std::string_view word, std::size_t readable, char* out,
+                                         const std::array<uint8_t, 0x800>& letters);
+
+}  // namespace zv
