@@ -220,26 +220,10 @@ BENCHMARK(BM_LoadKind)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// UTF-8 words to code page 437, one at a time as the loader converts them.
+// UTF-8 words to code page 437, one at a time: the general conversion (0)
+// and the loader's, sixteen bytes at a time (1).
 void BM_Utf8WordToCp437(benchmark::State& state) {
-  uint64_t random = 3;
-  std::vector<std::string> words;
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < 4096; ++i) {
-    words.push_back(cp437_to_utf8(make_word(i, random)));
-    bytes += words.back().size();
-  }
-  std::string out(4096, '\0');
-  std::size_t i = 0, total = 0;
-  for (auto _ : state) total += utf8_to_cp437(words[i++ & 4095], out.data());
-  benchmark::DoNotOptimize(total);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes / words.size()));
-}
-BENCHMARK(BM_Utf8WordToCp437);
-
-// The same words as the loader converts them, sixteen bytes at a time.
-void BM_Utf8WordInTheLoader(benchmark::State& state) {
+  const bool in_blocks = state.range(0) != 0;
   uint64_t random = 3;
   std::vector<std::string> words;
   std::size_t bytes = 0;
@@ -248,18 +232,19 @@ void BM_Utf8WordInTheLoader(benchmark::State& state) {
     bytes += words.back().size();
     words.back().reserve(words.back().size() + 32);  // the room past the word it may read
   }
-  const auto& letters = two_byte_letters();
+  const auto& letters = two_byte_table();
   std::string out(4096, '\0');
   std::size_t i = 0, total = 0;
   for (auto _ : state) {
     const std::string& w = words[i++ & 4095];
-    total += utf8_word_to_cp437_in_blocks(w, w.capacity(), out.data(), letters);
+    total += in_blocks ? utf8_word_to_cp437_in_blocks(w, w.capacity(), out.data(), letters)
+                       : utf8_to_cp437(w, out.data());
   }
   benchmark::DoNotOptimize(total);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes / words.size()));
 }
-BENCHMARK(BM_Utf8WordInTheLoader);
+BENCHMARK(BM_Utf8WordToCp437)->Arg(0)->Arg(1);
 
 using bench::program_run;
 

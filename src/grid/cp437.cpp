@@ -117,11 +117,6 @@ std::string utf8_to_cp437(std::string_view utf8) {
   return out;
 }
 
-namespace {
-
-// The code page 437 byte of every code point of two UTF-8 bytes (0x80 to
-// 0x7FF), '?' where it has none: the letters of Catalan words, converted
-// line after line as a lexicon loads, without a lookup in the map each.
 const std::array<uint8_t, 0x800>& two_byte_table() {
   static const auto table = [] {
     std::array<uint8_t, 0x800> t{};
@@ -130,8 +125,6 @@ const std::array<uint8_t, 0x800>& two_byte_table() {
   }();
   return table;
 }
-
-}  // namespace
 
 void utf8_to_cp437(std::string_view utf8, std::string& out) {
   // Never longer than the UTF-8 text: one byte per character, or per

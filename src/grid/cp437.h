@@ -2,6 +2,7 @@
 // Code page 437: the program's own character set. Every string inside the
 // program holds code page 437 bytes; conversion happens only at the edges
 // (the terminal, text files written by modern editors, command-line output).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,13 @@ void utf8_to_cp437(std::string_view utf8, std::string& out);
 // The same written at `out`, which has room for utf8.size() bytes (the
 // most it can take); gives the length written.
 std::size_t utf8_to_cp437(std::string_view utf8, char* out);
+
+// The code page 437 byte of every code point of two UTF-8 bytes (0x80 to
+// 0x7FF), '?' where it has none, indexed by the five and six bits that the
+// lead and the continuation byte carry (below 0x80, which only an overlong
+// sequence would give, 0): the letters of Catalan words, converted line
+// after line as a lexicon loads, without a lookup in the map each.
+const std::array<uint8_t, 0x800>& two_byte_table();
 
 // Code page 437 text to UTF-8. With `pictures` false, bytes below 0x20 and
 // 0x7F stay control characters (line feeds stay line feeds).

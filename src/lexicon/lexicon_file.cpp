@@ -307,7 +307,7 @@ class fact_loader {
   Sink& sink_;
   bool utf8_;
   bool at_file_start_;
-  const std::array<uint8_t, 0x800>& letters_ = two_byte_letters();
+  const std::array<uint8_t, 0x800>& letters_ = two_byte_table();
   uint64_t position_ = 0;
   int error_ = 0;
   bool text_ignored_ = false;

@@ -48,21 +48,12 @@ std::size_t next_high_byte(const unsigned char* in, std::size_t i, std::size_t n
 
 }  // namespace
 
-const std::array<uint8_t, 0x800>& two_byte_letters() {
-  static const auto table = [] {
-    std::array<uint8_t, 0x800> t{};
-    for (char32_t cp = 0; cp < 0x800; ++cp) t[cp] = unicode_to_cp437(cp);
-    return t;
-  }();
-  return table;
-}
-
 // utf8_to_cp437 of a word of a file that is valid UTF-8 throughout. A
 // Catalan word is runs of ASCII between letters of two bytes: each run
 // is copied whole and each letter looked up; a longer character takes
 // the general conversion for the rest of the word.
 std::size_t utf8_word_to_cp437(std::string_view word, char* out) {
-  const auto& letters = two_byte_letters();
+  const auto& letters = two_byte_table();
   const auto* in = reinterpret_cast<const unsigned char*>(word.data());
   const std::size_t n = word.size();
   std::size_t i = 0, o = 0;

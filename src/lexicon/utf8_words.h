@@ -9,16 +9,12 @@
 
 namespace zv {
 
-// The code page 437 byte of every code point of two UTF-8 bytes (0x80 to
-// 0x7FF), '?' where it has none, indexed by the five and six bits that
-// the lead and the continuation byte carry.
-const std::array<uint8_t, 0x800>& two_byte_letters();
-
 // `word` into `out`, which has room for its bytes: gives the length.
 std::size_t utf8_word_to_cp437(std::string_view word, char* out);
 
 // The same sixteen bytes at a time, for a word with `readable` bytes from
-// its start that may be read and `out` with room for its bytes and 32 more.
+// its start that may be read and `out` with room for its bytes and 32 more;
+// `letters` is two_byte_table().
 std::size_t utf8_word_to_cp437_in_blocks(std::string_view word, std::size_t readable, char* out,
                                          const std::array<uint8_t, 0x800>& letters);
 

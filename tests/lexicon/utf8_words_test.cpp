@@ -84,7 +84,7 @@ TEST(Utf8Words, EveryWayGivesTheGeneralConversion) {
     std::string out(word.size() + 32, '\0');
     EXPECT_EQ(std::string(out.data(), utf8_word_to_cp437(w, out.data())), expected) << word;
     EXPECT_EQ(std::string(out.data(), utf8_word_to_cp437_in_blocks(w, in.size(), out.data(),
-                                                                   two_byte_letters())),
+                                                                   two_byte_table())),
               expected)
         << word;
   }
