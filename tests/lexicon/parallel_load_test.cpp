@@ -417,6 +417,42 @@ TEST(ParallelLoad, RandomFilesLoadAsThePlainReading) {
   }
 }
 
+// A UTF-8 file of many of the line-by-line reader's pieces (256 KB):
+// lines that run from one piece into the next, letters of two bytes cut
+// by a piece's end, a character of three bytes, escapes, text after facts,
+// every line end; a bad line early, late or not at all: as the plain
+// reading.
+TEST(ParallelLoad, Utf8FileOfManyPiecesLoadsAsThePlainReading) {
+  uint64_t state = 99;
+  const auto next = [&](uint64_t below) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % below;
+  };
+  const std::vector<std::string> letters = {"a", "ment", "x",    "à",    "é", "ç",      "·",
+                                            "ü", "ò",    "\\\"", "\\\\", " ", "\u00A0", "ñ"};
+  const std::vector<std::string> ends = {"\n", "\r\n", "\n", "\r\r\n"};
+  temp_folder folder;
+  for (const std::size_t bad_at : {std::size_t{0}, std::size_t{3000}, std::size_t{25000}}) {
+    std::string bytes;
+    for (std::size_t line = 1; bytes.size() < (std::size_t{1} << 20); ++line) {
+      if (line == bad_at) {
+        bytes += "adj(\"é\" x\n";
+        continue;
+      }
+      std::string word;
+      for (auto k = 1 + next(12); k > 0; --k) word += letters[next(letters.size())];
+      if (line == 36000) word += "€";
+      bytes +=
+          std::string(class_name(all_word_classes[next(word_class_count)])) + "(\"" + word + "\")";
+      if (next(50) == 0) bytes += " é";
+      bytes += ends[next(ends.size())];
+    }
+    folder.write("analisis.len", bytes);
+    SCOPED_TRACE(bad_at);
+    ASSERT_EQ(load_line_by_line("analisis.len"), plain_reading(bytes));
+  }
+}
+
 // The line-by-line reader reads a file as UTF-8 until it knows better,
 // and a file can turn out not to be UTF-8 far past what it has read: an
 // invalid byte, or a character cut short at the end, well after the
