@@ -48,9 +48,9 @@ void found_huge_pages_slow() {
 }
 
 // Makes the pages from `begin` to `end` present, up to a huge page at a
-// time, timed. A slow one, or one found slow elsewhere meanwhile, turns the rest
-// up to `small_to` to small pages, which come as they are written; then
-// gives false.
+// time, timed. A slow one, or one found slow elsewhere meanwhile, turns
+// the rest up to `small_to` to small pages, which come as they are
+// written; then gives false.
 bool fill_huge_pages(char* begin, char* end, char* small_to) {
   while (begin < end) {
     if (huge_pages_slow_now()) {
