@@ -3,8 +3,9 @@
 // whole, the words of a lexicon table, its index. A large block is mapped
 // for itself alone, so that growing it moves page tables instead of
 // copying bytes, and asks for huge pages while they come fast, so that
-// filling it costs one page fault per 2 MB instead of one per 4 KB. Small blocks come from the
-// heap, where the memory checkers of the test builds see them.
+// filling it costs one page fault per 2 MB instead of one per 4 KB. Small
+// blocks come from the heap, where the memory checkers of the test builds
+// see them.
 #include <cstddef>
 #include <cstring>
 #include <type_traits>

@@ -36,21 +36,7 @@ std::string random_character(uint64_t& state) {
       cp = 0x20 + r / 16 % 0x5F;
   }
   std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | cp >> 6);
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | cp >> 12);
-    s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | cp >> 18);
-    s += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  append_utf8(s, cp);
   return s;
 }
 
@@ -83,8 +69,8 @@ TEST(Utf8Words, EveryWayGivesTheGeneralConversion) {
     const std::string_view w(in.data(), word.size());
     std::string out(word.size() + 32, '\0');
     EXPECT_EQ(std::string(out.data(), utf8_word_to_cp437(w, out.data())), expected) << word;
-    EXPECT_EQ(std::string(out.data(), utf8_word_to_cp437_in_blocks(w, in.size(), out.data(),
-                                                                   two_byte_table())),
+    EXPECT_EQ(std::string(out.data(),
+                          utf8_word_to_cp437_in_blocks(w, in.size(), out.data(), two_byte_table())),
               expected)
         << word;
   }
