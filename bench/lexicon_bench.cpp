@@ -221,7 +221,7 @@ BENCHMARK(BM_LoadKind)
     ->Unit(benchmark::kMillisecond);
 
 // UTF-8 words to code page 437, one at a time: the general conversion (0)
-// and the loader's, sixteen bytes at a time (1).
+// and the loader's, checking as it goes, sixteen bytes at a time (1).
 void BM_Utf8WordToCp437(benchmark::State& state) {
   const bool in_blocks = state.range(0) != 0;
   uint64_t random = 3;
@@ -232,12 +232,12 @@ void BM_Utf8WordToCp437(benchmark::State& state) {
     bytes += words.back().size();
     words.back().reserve(words.back().size() + 32);  // the room past the word it may read
   }
-  const auto& letters = two_byte_table();
+  const pair_letters& letters = pair_letter_table();
   std::string out(4096, '\0');
   std::size_t i = 0, total = 0;
   for (auto _ : state) {
     const std::string& w = words[i++ & 4095];
-    total += in_blocks ? utf8_word_to_cp437_in_blocks(w, w.capacity(), out.data(), letters)
+    total += in_blocks ? utf8_pairs_to_cp437(w, w.capacity(), out.data(), letters)
                        : utf8_to_cp437(w, out.data());
   }
   benchmark::DoNotOptimize(total);

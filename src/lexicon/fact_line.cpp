@@ -109,6 +109,34 @@ bool needs_escapes(std::string_view word) {
   return false;
 }
 
+// The first double quote, backslash, carriage return or line feed from `q`
+// on, or `end`, eight bytes at a time; the high bits of the bytes before
+// it are or-ed into `high`. In a word of a file, runs between them are long.
+const char* next_special(const char* q, const char* end, unsigned& high) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  // The lowest byte marked is the first zero byte: a false mark can only
+  // stand above a true one.
+  const auto zero_byte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+  uint64_t seen = 0;
+  for (; end - q >= 8; q += 8) {
+    uint64_t x;
+    std::memcpy(&x, q, 8);
+    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
+    const uint64_t stops = zero_byte(x ^ (ones * '\n')) | zero_byte(x ^ (ones * '\r')) |
+                           zero_byte(x ^ (ones * '"')) | zero_byte(x ^ (ones * '\\'));
+    if (stops != 0) {
+      const int at = std::countr_zero(stops) / 8;
+      const uint64_t before = seen | (x & ((uint64_t{1} << (8 * at)) - 1));
+      high |= (before & highs) != 0 ? 0x80u : 0u;
+      return q + at;
+    }
+    seen |= x;
+  }
+  high |= (seen & highs) != 0 ? 0x80u : 0u;
+  for (; q != end && !is_special(*q); ++q) high |= static_cast<unsigned char>(*q) & 0x80u;
+  return q;
+}
+
 }  // namespace
 
 fact_line parse_fact_line(std::string_view line, std::string& scratch) {
@@ -172,12 +200,15 @@ plain_fact_line parse_escaped_fact_line(const char* p, const char* end, std::str
   scratch.clear();
   unsigned high = 0;
   const char* q = p + start;
-  // A byte at a time: such lines are few. The carriage returns that the
-  // general reading would drop first are left to it.
+  // Run by run between the characters that end a run: the carriage
+  // returns that the general reading would drop first are left to it.
   for (;;) {
+    const char* const run = q;
+    q = next_special(q, end, high);
+    scratch.append(run, q);
     if (q == end || *q == '\r' || *q == '\n') return result;
     if (*q == '"') break;
-    if (*q == '\\' && end - q > 1) {
+    if (end - q > 1) {
       const char next = q[1];
       if (next == '\r' || next == '\n') return result;
       if (next == 'n' || next == '\\' || next == '"') {
@@ -187,7 +218,6 @@ plain_fact_line parse_escaped_fact_line(const char* p, const char* end, std::str
       }
     }
     // A backslash before any other character stays a backslash.
-    high |= static_cast<unsigned char>(*q) & 0x80u;
     scratch += *q++;
   }
   if (end - q < 3 || q[1] != ')') return result;

@@ -90,7 +90,9 @@ class fact_loader {
   // The line at `p` when it is a plain good line (parse_plain_fact_line),
   // taken whole: gives the byte after its line feed, or nullptr when it is
   // anything else, for take. The common case of a load, in one pass over
-  // the line's bytes.
+  // the line's bytes. As UTF-8, a line taken here is valid UTF-8: its word
+  // is checked as it is converted (a word of anything but ASCII and
+  // letters of two bytes goes to take), the rest of such a line is ASCII.
   const char* take_plain(const char* p, const char* end) {
     // A UTF-8 file may open with a byte-order mark, which take drops.
     if (utf8_ && at_file_start_) return nullptr;
@@ -98,13 +100,14 @@ class fact_loader {
     if (!fact.next) return fact.backslash ? take_escaped(p, end) : nullptr;
     at_file_start_ = false;
     const std::string_view word = fact.word;
+    const auto readable = static_cast<std::size_t>(end - word.data());
     if constexpr (std::is_same_v<Sink, lexicon>) {
       // Written where the table keeps it: converted there, or copied.
       if (char* const to = room_for(fact.cls, word.size() + 32)) {
         std::size_t length = word.size();
         if (utf8_ && fact.high_bytes) {
-          const auto readable = static_cast<std::size_t>(end - word.data());
-          length = utf8_word_to_cp437_in_blocks(word, readable, to, letters_);
+          length = utf8_pairs_to_cp437(word, readable, to, pairs_);
+          if (length == not_pairs) return nullptr;
           // The line's other characters are ASCII: it has as many more
           // bytes than characters as its word.
           position_ += fact.length - (word.size() - length) + 1;
@@ -117,11 +120,10 @@ class fact_loader {
       }
     }
     if (utf8_ && fact.high_bytes) {
-      const auto readable = static_cast<std::size_t>(end - word.data());
       if (decoded_.size() < word.size() + 32)
         decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
-      const std::size_t length =
-          utf8_word_to_cp437_in_blocks(word, readable, decoded_.data(), letters_);
+      const std::size_t length = utf8_pairs_to_cp437(word, readable, decoded_.data(), pairs_);
+      if (length == not_pairs) return nullptr;
       keep(fact.cls, {decoded_.data(), length});
       position_ += fact.length - (word.size() - length) + 1;
       return fact.next;
@@ -132,14 +134,22 @@ class fact_loader {
   }
 
   // take_plain's line when its word has escapes: the word unescaped first,
-  // then converted when it is UTF-8 beyond ASCII.
+  // then converted when it is UTF-8 beyond ASCII. An escape is two ASCII
+  // characters for one, so the word unescaped is valid UTF-8 when the
+  // line is, and the other way round.
   const char* take_escaped(const char* p, const char* end) {
     const plain_fact_line fact = parse_escaped_fact_line(p, end, word_);
     if (!fact.next) return nullptr;
-    at_file_start_ = false;
     std::string_view word = fact.word;
     const std::size_t bytes = word.size();
-    if (utf8_ && fact.high_bytes) word = decoded_word(word);
+    if (utf8_ && fact.high_bytes) {
+      if (decoded_.size() < word.size())
+        decoded_.resize(std::max(2 * decoded_.size(), word.size()));
+      const std::size_t length = utf8_pairs_to_cp437_bytewise(word, decoded_.data(), pairs_);
+      if (length == not_pairs) return nullptr;
+      word = {decoded_.data(), length};
+    }
+    at_file_start_ = false;
     // The line's other characters are ASCII: it has as many more bytes
     // than characters as its word.
     position_ += fact.length - (bytes - word.size()) + 1;
@@ -307,7 +317,7 @@ class fact_loader {
   Sink& sink_;
   bool utf8_;
   bool at_file_start_;
-  const std::array<uint8_t, 0x800>& letters_ = two_byte_table();
+  const pair_letters& pairs_ = pair_letter_table();
   uint64_t position_ = 0;
   int error_ = 0;
   bool text_ignored_ = false;
@@ -419,21 +429,28 @@ enum class lines_read { whole, bad_line, not_utf8 };
 
 // Reads the file from where the reader stands, in pieces, into `loader`.
 // With `check`, the reading is as UTF-8 before the file is known to be
-// UTF-8: each piece is fed to the check first, the reading gives up as
-// soon as the file cannot be UTF-8, and a bad line stops the words but not
-// the check, which reads on to the end.
+// UTF-8: the check is fed every line that take_plain does not take (those
+// it takes it checks itself), the reading gives up as soon as the file
+// cannot be UTF-8, and a bad line stops the words but not the check, which
+// reads on to the end. Each line fed ends with its line feed, where valid
+// UTF-8 stands between characters, so the lines left out change nothing.
 lines_read read_lines(fact_loader<lexicon>& loader, file_reader& reader, char* chunk,
                       utf8_check* check) {
   std::string carry;  // the start of a line that runs past the end of a piece
   bool stopped = false;
+  // Feeds the check, if any: false once the file cannot be UTF-8.
+  const auto checked = [&](std::string_view bytes) {
+    if (!check) return true;
+    check->feed(bytes);
+    return check->still_valid();
+  };
   for (;;) {
     const std::size_t n = reader.read(chunk, chunk_size);
     if (n == 0) break;
-    if (check) {
-      check->feed({chunk, n});
-      if (!check->still_valid()) return lines_read::not_utf8;
+    if (stopped) {
+      if (!checked({chunk, n})) return lines_read::not_utf8;
+      continue;
     }
-    if (stopped) continue;
     const char* p = chunk;
     const char* const end = p + n;
     for (;;) {
@@ -445,24 +462,29 @@ lines_read read_lines(fact_loader<lexicon>& loader, file_reader& reader, char* c
       const auto* lf = static_cast<const char*>(found);
       int error;
       if (carry.empty()) {
+        if (!checked({p, static_cast<std::size_t>(lf + 1 - p)})) return lines_read::not_utf8;
         error = loader.take({p, static_cast<std::size_t>(lf - p)});
       } else {
-        carry.append(p, lf);
+        carry.append(p, lf + 1);
+        if (!checked(carry)) return lines_read::not_utf8;
+        carry.pop_back();
         error = loader.take(carry);
         carry.clear();
       }
+      p = lf + 1;
       if (error != 0) {
         loader.set_error(error);
         stopped = true;
+        if (!checked({p, static_cast<std::size_t>(end - p)})) return lines_read::not_utf8;
         break;
       }
-      p = lf + 1;
     }
     loader.flush();
     if (!stopped) carry.append(p, end);
     if (stopped && !check) return lines_read::bad_line;
   }
   if (stopped) return lines_read::bad_line;
+  if (!checked(carry)) return lines_read::not_utf8;
   const int error = loader.take_last(carry);
   loader.flush();
   if (error != 0) {
@@ -559,8 +581,8 @@ bool load_line_by_line(lexicon& lex, file_reader& reader, const std::string& pat
     utf8_check check;
     loader.emplace(lex, true);
     ended = read_lines(*loader, reader, chunk.get(), &check);
-    const bool plain_ascii = check.still_valid() && check.complete() && !check.multi_byte();
-    if (!check.looks_like_utf8() && !plain_ascii) ended = lines_read::not_utf8;
+    // Valid throughout, and ASCII or UTF-8 as the checks saw it.
+    if (!check.still_valid() || !check.complete()) ended = lines_read::not_utf8;
   } catch (const std::bad_alloc&) {
     // Out of memory before the encoding was known: the words read so far
     // may be the wrong ones. The encoding is told first, then the file is

@@ -1,9 +1,5 @@
 #include "lexicon/utf8_words.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <bit>
 #include <cstring>
 
@@ -69,64 +65,34 @@ std::size_t utf8_word_to_cp437(std::string_view word, char* out) {
   }
 }
 
-// utf8_word_to_cp437 sixteen bytes at a time, for a word with `readable`
-// bytes from its start that may be read and `out` with room for its
-// bytes and 32 more. Each block is copied whole, then each letter of two
-// bytes written in its place and the rest of the block copied again one
-// place further back. A letter cut by the block's end starts the next.
-std::size_t utf8_word_to_cp437_in_blocks(std::string_view word, std::size_t readable, char* out,
-                                         const std::array<uint8_t, 0x800>& letters) {
-#if defined(__SSE2__)
+const pair_letters& pair_letter_table() {
+  static const pair_letters table = [] {
+    const auto& letters = two_byte_table();
+    pair_letters t{};
+    for (unsigned lead = 0; lead < 0x20; ++lead)
+      for (unsigned continuation = 0; continuation < 0x40; ++continuation)
+        t[continuation << 8 | lead] = letters[lead << 6 | continuation];
+    return t;
+  }();
+  return table;
+}
+
+std::size_t utf8_pairs_to_cp437_bytewise(std::string_view word, char* out,
+                                         const pair_letters& letters) {
   const auto* in = reinterpret_cast<const unsigned char*>(word.data());
   const std::size_t n = word.size();
-  if (readable < n + 32) return utf8_word_to_cp437(word, out);
-  const auto load = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
-  const __m128i below_longer = _mm_set1_epi8(static_cast<char>(0xDF));
-  std::size_t i = 0, o = 0;
-  while (i < n) {
-    const __m128i x = load(in + i);
-    const std::size_t valid = n - i < 16 ? n - i : 16;
-    const unsigned within = valid == 16 ? 0xFFFFu : (1u << valid) - 1;
-    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(x)) & within;
-    // Bit 6 of each byte, moved to bit 7: set in lead bytes.
-    unsigned leads = highs & static_cast<unsigned>(_mm_movemask_epi8(_mm_add_epi8(x, x)));
-    // As signed bytes, E0 to FF are above DF (-33): leads of longer characters.
-    if ((highs & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, below_longer)))) != 0)
-      return o + utf8_word_to_cp437(word.substr(i), out + o);
-    std::size_t take = valid;
-    if ((leads >> 15) != 0) {
-      take = 15;
-      leads &= 0x7FFFu;
+  std::size_t o = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned lead = in[i];
+    if (lead < 0x80) {
+      out[o++] = static_cast<char>(lead);
+      continue;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), x);
-    std::size_t shift = 0;
-    // The first three letters without a branch on how many there are (a
-    // word's count of letters beyond ASCII is not to be guessed): a step
-    // without a letter writes past the block's output, where the next block
-    // or the room after the word takes it.
-    for (int step = 0; step < 3; ++step) {
-      const std::size_t k = leads != 0 ? static_cast<std::size_t>(std::countr_zero(leads)) : take;
-      out[o + k - shift] =
-          static_cast<char>(letters[((in[i + k] & 0x1Fu) << 6) | (in[i + k + 1] & 0x3Fu)]);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + k + 1 - shift), load(in + i + k + 2));
-      shift += leads != 0;
-      leads &= leads - 1;
-    }
-    for (; leads != 0; leads &= leads - 1, ++shift) {
-      const auto k = static_cast<std::size_t>(std::countr_zero(leads));
-      out[o + k - shift] =
-          static_cast<char>(letters[((in[i + k] & 0x1Fu) << 6) | (in[i + k + 1] & 0x3Fu)]);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + k + 1 - shift), load(in + i + k + 2));
-    }
-    o += take - shift;
-    i += take;
+    if (lead < 0xC2 || lead > 0xDF || i + 1 == n || (in[i + 1] & 0xC0u) != 0x80) return not_pairs;
+    out[o++] = static_cast<char>(letters[(in[i + 1] & 0x3Fu) << 8 | (lead & 0x1Fu)]);
+    ++i;
   }
   return o;
-#else
-  (void)readable;
-  (void)letters;
-  return utf8_word_to_cp437(word, out);
-#endif
 }
 
 }  // namespace zv

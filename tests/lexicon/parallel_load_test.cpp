@@ -458,6 +458,8 @@ TEST(ParallelLoad, Utf8FileOfManyPiecesLoadsAsThePlainReading) {
 // invalid byte, or a character cut short at the end, well after the
 // first piece read, with a bad line before it or after it. It reads as
 // code page 437 then, and a file that stays UTF-8 keeps its first bad line.
+// The word of a plain good line that breaks UTF-8 counts as much as any
+// byte: the reader checks such lines itself as it converts them.
 TEST(ParallelLoad, FileThatTurnsOutNotToBeUtf8LoadsAsCodePage437) {
   std::string start;
   for (int i = 0; start.size() < (std::size_t{600} << 10); ++i)
@@ -468,13 +470,24 @@ TEST(ParallelLoad, FileThatTurnsOutNotToBeUtf8LoadsAsCodePage437) {
     std::string bytes;
     int error;
   };
-  const std::vector<late_case> cases = {
+  std::vector<late_case> cases = {
       {"InvalidByteLate", start + "adv(\"\xFF\")\r\nsust(\"é\")\r\n", 0},
       {"CutShortAtTheEnd", start + "adv(\"\xC3", 1109},
       {"BadLineThenInvalidByte", bad + start + "adv(\"\xFF\")\r\n", 1103},
       {"InvalidByteThenBadLine", start + "adv(\"\xFF\")\r\n" + bad, 1103},
       {"BadLineInValidUtf8", start + bad + start, 1103},
   };
+  // Each breaks UTF-8 differently: a continuation byte alone (code page
+  // 437's c cedilla), a lead before ASCII, at the word's end or before
+  // another lead, overlong leads, a character of three bytes cut short;
+  // lines follow, so that the reader has bytes to read ahead.
+  std::string after;
+  for (int i = 0; i < 8; ++i) after += "sust(\"\xC3\xA9" + std::to_string(i) + "\")\n";
+  for (const char* word : {"\x87", "x\x87y", "\xC3x", "ab\xC3", "\xC3\xC3\xA7", "\xC0\x80",
+                           "\xC1\xBF", "\xE2\x82", "\xF5\x80\x80\x80", "a\\\\\x87"}) {
+    cases.push_back({word, start + "adv(\"" + word + "\")\r\n" + after, 0});
+    cases.push_back({word, start + "adv(\"" + word + "\")\n" + after, 0});
+  }
   temp_folder folder;
   for (const late_case& c : cases) {
     SCOPED_TRACE(c.what);
