@@ -143,9 +143,12 @@ class fact_loader {
     std::string_view word = fact.word;
     const std::size_t bytes = word.size();
     if (utf8_ && fact.high_bytes) {
-      if (decoded_.size() < word.size())
-        decoded_.resize(std::max(2 * decoded_.size(), word.size()));
-      const std::size_t length = utf8_pairs_to_cp437_bytewise(word, decoded_.data(), pairs_);
+      // The unescaped word, in word_, with room to read past it for the
+      // conversion in blocks.
+      word_.resize(bytes + 32);
+      if (decoded_.size() < bytes + 32) decoded_.resize(std::max(2 * decoded_.size(), bytes + 32));
+      const std::size_t length =
+          utf8_pairs_to_cp437({word_.data(), bytes}, word_.size(), decoded_.data(), pairs_);
       if (length == not_pairs) return nullptr;
       word = {decoded_.data(), length};
     }
