@@ -137,7 +137,7 @@ class fact_loader {
   // then converted when it is UTF-8 beyond ASCII. An escape is two ASCII
   // characters for one, so the word unescaped is valid UTF-8 when the
   // line is, and the other way round.
-  const char* take_escaped(const char* p, const char* end) {
+  [[gnu::noinline]] const char* take_escaped(const char* p, const char* end) {
     const plain_fact_line fact = parse_escaped_fact_line(p, end, word_);
     if (!fact.next) return nullptr;
     std::string_view word = fact.word;
