@@ -89,15 +89,21 @@ std::size_t utf8_pairs_to_cp437_bytewise(std::string_view word, char* out,
     };
     // The first three letters without a branch on how many there are (a
     // word's count of letters beyond ASCII is not to be guessed): a step
-    // without a letter writes past the block's output, where the next block
-    // or the room after the word takes it.
-    for (int step = 0; step < 3; ++step) {
-      put_letter(leads != 0 ? static_cast<std::size_t>(std::countr_zero(leads)) : take);
-      d -= leads != 0;
-      leads &= leads - 1;
-    }
-    for (; leads != 0; leads &= leads - 1, --d)
-      put_letter(static_cast<std::size_t>(std::countr_zero(leads)));
+    // without a letter (its place the stop bit past the block) writes past
+    // the block's output, where the next block or the room after the word
+    // takes it.
+    const uint64_t stop = uint64_t{1} << take;
+    uint64_t ahead = leads;
+    const auto step = [&] {
+      put_letter(static_cast<std::size_t>(std::countr_zero(ahead | stop)));
+      d -= ahead != 0;
+      ahead &= ahead - 1;
+    };
+    step();
+    step();
+    step();
+    for (; ahead != 0; ahead &= ahead - 1, --d)
+      put_letter(static_cast<std::size_t>(std::countr_zero(ahead)));
     o = d + take;
     i += take;
   }
