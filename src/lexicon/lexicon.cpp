@@ -499,27 +499,41 @@ class table {
     for (std::size_t r = starts_at; r < ends_at; ++r)
       most = std::max(most, starts[r + 1] - starts[r]);
     std::vector<pending_entry> off, in_order(most), taken_out(job.in_place ? most : 0);
+    // Each entry's slot of first choice from its region's first slot, in
+    // the order taken and in slot order: worked out once.
+    std::vector<uint16_t> homes(most), in_order_home(most);
     std::vector<uint32_t> at(per_region + 1);
     // Fresh: where the next entry goes at the earliest, and the first slot
     // of the entries that share the current slot of first choice.
     std::size_t next = starts_at * per_region, group = 0, group_home = SIZE_MAX;
     for (std::size_t r = starts_at; r < ends_at; ++r) {
       const std::size_t count = starts[r + 1] - starts[r], base = r * per_region;
+      std::fill(at.begin(), at.end(), 0);
+      const auto note_home = [&](std::size_t k, uint32_t hash) {
+        const auto h = static_cast<uint16_t>(home(hash, n) - base);
+        homes[k] = h;
+        ++at[h + 1];
+      };
       const pending_entry* entries = nullptr;
       if (!job.in_place) {
         entries = sorted + starts[r];
+        for (std::size_t k = 0; k < count; ++k) note_home(k, entries[k].hash);
       } else {
         // Out of the end of the region's slots, which are empty again after.
         slot* const stored = slots_.data() + base + per_region - count;
-        for (std::size_t k = 0; k < count; ++k) taken_out[k] = {stored[k].entry, stored[k].mark};
+        for (std::size_t k = 0; k < count; ++k) {
+          taken_out[k] = {stored[k].entry, stored[k].mark};
+          note_home(k, stored[k].mark);
+        }
         if (count > 0) std::memset(static_cast<void*>(stored), 0, count * sizeof(slot));
         entries = taken_out.data();
       }
-      std::fill(at.begin(), at.end(), 0);
-      for (std::size_t k = 0; k < count; ++k) ++at[home(entries[k].hash, n) - base + 1];
       for (std::size_t i = 1; i < per_region; ++i) at[i] += at[i - 1];
-      for (std::size_t k = 0; k < count; ++k)
-        in_order[at[home(entries[k].hash, n) - base]++] = entries[k];
+      for (std::size_t k = 0; k < count; ++k) {
+        const uint32_t place = at[homes[k]]++;
+        in_order[place] = entries[k];
+        in_order_home[place] = homes[k];
+      }
       for (std::size_t k = 0; k < count; ++k) {
         const pending_entry& p = in_order[k];
         if (!job.fresh) {
@@ -528,7 +542,7 @@ class table {
           if (how == placed::ran_off) off.push_back(p);
           continue;
         }
-        const std::size_t h = home(p.hash, n);
+        const std::size_t h = base + in_order_home[k];
         if (h != group_home) {
           group_home = h;
           group = std::max(h, next);

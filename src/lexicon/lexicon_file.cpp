@@ -93,9 +93,12 @@ class fact_loader {
   // the line's bytes. As UTF-8, a line taken here is valid UTF-8: its word
   // is checked as it is converted (a word of anything but ASCII and
   // letters of two bytes goes to take), the rest of such a line is ASCII.
-  const char* take_plain(const char* p, const char* end) {
+  // `Utf8` is utf8_, which the loop that calls this knows: each kind of
+  // file gets a loop of its own, free of the other's code.
+  template <bool Utf8>
+  [[gnu::always_inline]] const char* take_plain(const char* p, const char* end) {
     // A UTF-8 file may open with a byte-order mark, which take drops.
-    if (utf8_ && at_file_start_) return nullptr;
+    if (Utf8 && at_file_start_) return nullptr;
     const plain_fact_line fact = parse_plain_fact_line(p, end);
     if (!fact.next) return fact.backslash ? take_escaped(p, end) : nullptr;
     at_file_start_ = false;
@@ -105,7 +108,7 @@ class fact_loader {
       // Written where the table keeps it: converted there, or copied.
       if (char* const to = room_for(fact.cls, word.size() + 32)) {
         std::size_t length = word.size();
-        if (utf8_ && fact.high_bytes) {
+        if (Utf8 && fact.high_bytes) {
           length = utf8_pairs_to_cp437(word, readable, to, pairs_);
           if (length == not_pairs) return nullptr;
           // The line's other characters are ASCII: it has as many more
@@ -119,7 +122,7 @@ class fact_loader {
         return fact.next;
       }
     }
-    if (utf8_ && fact.high_bytes) {
+    if (Utf8 && fact.high_bytes) {
       if (decoded_.size() < word.size() + 32)
         decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
       const std::size_t length = utf8_pairs_to_cp437(word, readable, decoded_.data(), pairs_);
@@ -131,6 +134,16 @@ class fact_loader {
     position_ += fact.length + 1;
     keep(fact.cls, word);
     return fact.next;
+  }
+
+  // take_plain as far as it goes from `p`: gives where it stopped.
+  const char* take_plain_lines(const char* p, const char* end) {
+    if (utf8_) {
+      while (const char* next = take_plain<true>(p, end)) p = next;
+    } else {
+      while (const char* next = take_plain<false>(p, end)) p = next;
+    }
+    return p;
   }
 
   // take_plain's line when its word has escapes: the word unescaped first,
@@ -458,7 +471,7 @@ lines_read read_lines(fact_loader<lexicon>& loader, file_reader& reader, char* c
     const char* const end = p + n;
     for (;;) {
       if (carry.empty()) {
-        while (const char* next = loader.take_plain(p, end)) p = next;
+        p = loader.take_plain_lines(p, end);
       }
       const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
       if (!found) break;
@@ -685,7 +698,7 @@ void parse_piece(piece& part, char* text, bool utf8, bool first,
   for (;;) {
     const char* const end = rest.data() + rest.size();
     const char* p = rest.data();
-    while (const char* next = loader.take_plain(p, end)) p = next;
+    p = loader.take_plain_lines(p, end);
     rest = {p, static_cast<std::size_t>(end - p)};
     const void* found = std::memchr(rest.data(), '\n', rest.size());
     if (!found) {
