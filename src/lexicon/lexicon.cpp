@@ -534,14 +534,17 @@ class table {
         in_order[place] = entries[k];
         in_order_home[place] = homes[k];
       }
-      for (std::size_t k = 0; k < count; ++k) {
-        const pending_entry& p = in_order[k];
-        if (!job.fresh) {
+      if (!job.fresh) {
+        for (std::size_t k = 0; k < count; ++k) {
+          const pending_entry& p = in_order[k];
           const placed how = insert_before(p.entry, p.hash, limit, job.many[run]);
           if (how == placed::new_word) ++added;
           if (how == placed::ran_off) off.push_back(p);
-          continue;
         }
+        continue;
+      }
+      for (std::size_t k = 0; k < count; ++k) {
+        const pending_entry& p = in_order[k];
         const std::size_t h = base + in_order_home[k];
         if (h != group_home) {
           group_home = h;

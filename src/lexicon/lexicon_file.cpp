@@ -99,9 +99,10 @@ class fact_loader {
   [[gnu::always_inline]] const char* take_plain(const char* p, const char* end) {
     // A UTF-8 file may open with a byte-order mark, which take drops.
     if (Utf8 && at_file_start_) return nullptr;
-    const plain_fact_line fact = parse_plain_fact_line(p, end);
+    const plain_fact_line fact = parse_plain_fact_line(p, end, last_class_);
     if (!fact.next) return fact.backslash ? take_escaped(p, end) : nullptr;
     at_file_start_ = false;
+    last_class_ = fact.cls;
     const std::string_view word = fact.word;
     const auto readable = static_cast<std::size_t>(end - word.data());
     if constexpr (std::is_same_v<Sink, lexicon>) {
@@ -334,6 +335,9 @@ class fact_loader {
   bool utf8_;
   bool at_file_start_;
   const pair_letters& pairs_ = pair_letter_table();
+  // The class of the last line take_plain took, which the next line's is
+  // likely to be.
+  word_class last_class_ = plain_line::no_guess;
   uint64_t position_ = 0;
   int error_ = 0;
   bool text_ignored_ = false;

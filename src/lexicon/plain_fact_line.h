@@ -66,11 +66,16 @@ inline constexpr std::array<line_start, word_class_count> line_starts = [] {
   return all;
 }();
 
+// No class to try first.
+inline constexpr auto no_guess = static_cast<word_class>(word_class_count);
+
 // The length of the line's start when it is a class name, "(" and a double
 // quote, as good lines begin, with the class in `c`; else 0. One compare of
-// the first eight characters against the starts that their first letter
-// allows.
-[[gnu::always_inline]] inline std::size_t good_start(std::string_view line, word_class& c) {
+// the first eight characters against the start of `guess`, then against
+// the starts that their first letter allows.
+
+[[gnu::always_inline]] inline std::size_t good_start(std::string_view line, word_class& c,
+                                                     word_class guess = no_guess) {
   if (line.size() < 9) return 0;
   uint64_t x;
   std::memcpy(&x, line.data(), 8);
@@ -82,6 +87,13 @@ inline constexpr std::array<line_start, word_class_count> line_starts = [] {
     c = k;
     return s.length;
   };
+  // A file's lines usually come class by class: the class of the line
+  // before, when the caller has one, first. No two starts match one line,
+  // so the order in which they are tried changes nothing.
+  if (guess != no_guess) {
+    const std::size_t l = try_class(guess);
+    if (l) return l;
+  }
   switch (line[0]) {
     case 's':
       return try_class(word_class::sust);
@@ -110,12 +122,13 @@ inline constexpr std::array<line_start, word_class_count> line_starts = [] {
 
 }  // namespace plain_line
 
-[[gnu::always_inline]] inline plain_fact_line parse_plain_fact_line(const char* p,
-                                                                    const char* end) {
+// `guess`: the class to try first (the line before's).
+[[gnu::always_inline]] inline plain_fact_line parse_plain_fact_line(
+    const char* p, const char* end, word_class guess = plain_line::no_guess) {
   plain_fact_line result;
   const auto left = static_cast<std::size_t>(end - p);
   // The start is read eight bytes at a time: nine at least.
-  const std::size_t start = plain_line::good_start({p, left < 16 ? left : 16}, result.cls);
+  const std::size_t start = plain_line::good_start({p, left < 16 ? left : 16}, result.cls, guess);
   if (start == 0) return result;
   const char* q = p + start;
   unsigned high = 0;
@@ -165,12 +178,22 @@ inline constexpr std::array<line_start, word_class_count> line_starts = [] {
   }
 #endif
   result.backslash = *q == '\\';
-  // The double quote, ")" and the line end.
-  if (end - q < 4 || q[0] != '"' || q[1] != ')') return result;
+  // The double quote, ")" and the line end, two bytes at a time.
+  if (end - q < 4) return result;
+  const auto two = [](const char* at) {
+    uint16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+  };
+  const auto pair = [](char a, char b) {
+    return static_cast<uint16_t>(std::endian::native == std::endian::little ? a | b << 8
+                                                                            : b | a << 8);
+  };
+  if (two(q) != pair('"', ')')) return result;
   const char* next;
   if (q[2] == '\n')
     next = q + 3;
-  else if (q[2] == '\r' && q[3] == '\n')
+  else if (two(q + 2) == pair('\r', '\n'))
     next = q + 4;
   else
     return result;

@@ -308,6 +308,48 @@ outcome plain_reading(const std::string& bytes) {
   return result;
 }
 
+// A usual line is taken in one pass, whichever class is tried first (the
+// line before's), only where the general parse gives a good fact with
+// nothing after it, always where its line ends right after its ")", and
+// then with the same class and word.
+TEST(ParallelLoad, UsualLinesParseAsTheGeneralWayWhateverClassIsTriedFirst) {
+  std::vector<std::string> lines;
+  for (const word_class c : all_word_classes) {
+    const std::string name(class_name(c));
+    lines.push_back(name + "(\"x\")");
+    lines.push_back(name + "(\"\")");
+    lines.push_back(name + "(\"" + std::string(40, 'y') + "\")");
+    lines.push_back(name + "x(\"x\")");
+    lines.push_back(name.substr(0, name.size() - 1) + "(\"x\")");
+    lines.push_back(name + "(x\")");
+    lines.push_back(name + "(\"x\"");
+    lines.push_back(name + "(\"x\") ");
+  }
+  std::string scratch;
+  std::vector<word_class> guesses(all_word_classes.begin(), all_word_classes.end());
+  guesses.push_back(plain_line::no_guess);
+  for (const std::string& line : lines)
+    for (const std::string end : {"\n", "\r\n"}) {
+      // Room to read ahead, as in a piece of a file.
+      const std::string text = line + end + "sust(\"next\")\n";
+      const fact_line general = parse_fact_line(line, scratch);
+      const bool good = general.error == 0 && !general.text_after;
+      for (const word_class guess : guesses) {
+        SCOPED_TRACE(line + " guess " + std::to_string(static_cast<int>(guess)));
+        const plain_fact_line fact =
+            parse_plain_fact_line(text.data(), text.data() + text.size(), guess);
+        if (good && line.ends_with(')')) {
+          ASSERT_NE(fact.next, nullptr);
+        }
+        if (!fact.next) continue;
+        ASSERT_TRUE(good);
+        EXPECT_EQ(fact.next, text.data() + line.size() + end.size());
+        EXPECT_EQ(fact.cls, general.cls);
+        EXPECT_EQ(fact.word, general.word);
+      }
+    }
+}
+
 // A usual line whose word has escapes is taken in one pass only where the
 // general parse of the line as read (carriage returns dropped) gives a good
 // fact with nothing after it, and then gives the same class and word;
