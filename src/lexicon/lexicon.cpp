@@ -41,6 +41,20 @@ uint64_t load32(const char* p) {
   return v;
 }
 
+// Whether two words are equal, short ones in at most two overlapping
+// loads each, as hash_word reads them, and without a call: the fill of an
+// index compares every repeated word with its first entry.
+bool same_word(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* const x = a.data();
+  const char* const y = b.data();
+  if (n > 16) return std::memcmp(x, y, n) == 0;
+  if (n >= 8) return load64(x) == load64(y) && load64(x + n - 8) == load64(y + n - 8);
+  if (n >= 4) return load32(x) == load32(y) && load32(x + n - 4) == load32(y + n - 4);
+  return n == 0 || (x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1]);
+}
+
 uint64_t multiply_fold(uint64_t a, uint64_t b) {
   const uint128 r = static_cast<uint128>(a) * b;
   return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
@@ -553,7 +567,7 @@ class table {
         bool counted = false;
         for (std::size_t i = group; i < next && !counted; ++i) {
           slot& s = slots_[i];
-          if (s.hash_is(p.hash) && word(s.entry) == word(p.entry)) {
+          if (s.hash_is(p.hash) && same_word(word(s.entry), word(p.entry))) {
             bump(s, job.many[run]);
             counted = true;
           }
@@ -683,7 +697,7 @@ class table {
     const std::size_t n = slots_.size();
     for (std::size_t i = home(h, n);; i = i + 1 == n ? 0 : i + 1) {
       const slot& s = slots_[i];
-      if (s.empty() || (s.hash_is(h) && word(s.entry) == w)) return const_cast<slot*>(&s);
+      if (s.empty() || (s.hash_is(h) && same_word(word(s.entry), w))) return const_cast<slot*>(&s);
     }
   }
 
@@ -698,7 +712,7 @@ class table {
         ++distinct_;
         return;
       }
-      if (s.hash_is(h) && word(s.entry) == word(e)) {
+      if (s.hash_is(h) && same_word(word(s.entry), word(e))) {
         bump(s, many_);
         return;
       }
@@ -716,7 +730,7 @@ class table {
         s = {static_cast<uint32_t>(e), first_mark(h)};
         return placed::new_word;
       }
-      if (s.hash_is(h) && word(s.entry) == word(e)) {
+      if (s.hash_is(h) && same_word(word(s.entry), word(e))) {
         bump(s, counts);
         return placed::counted;
       }
