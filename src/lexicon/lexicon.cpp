@@ -541,6 +541,15 @@ class table {
         }
         if (count > 0) std::memset(static_cast<void*>(stored), 0, count * sizeof(slot));
         entries = taken_out.data();
+        // The next region's entries, written long before by the sort, on
+        // their way into the cache while this region is filled.
+        if (r + 1 < ends_at) {
+          const std::size_t next_count = starts[r + 2] - starts[r + 1];
+          const char* const from =
+              reinterpret_cast<const char*>(slots_.data() + base + 2 * per_region - next_count);
+          for (std::size_t b = 0; b < next_count * sizeof(slot); b += 64)
+            __builtin_prefetch(from + b);
+        }
       }
       for (std::size_t i = 1; i < per_region; ++i) at[i] += at[i - 1];
       for (std::size_t k = 0; k < count; ++k) {
