@@ -247,8 +247,9 @@ class fact_loader {
   // anything that may fail, which then leaves every word read before it.
   void flush() {
     if constexpr (std::is_same_v<Sink, lexicon>) {
-      if (run_open_) sink_.close_run(run_class_, static_cast<std::size_t>(run_ends_ - run_.ends));
-      run_open_ = false;
+      if (run_class_ != no_run)
+        sink_.close_run(run_class_, static_cast<std::size_t>(run_ends_ - run_.ends));
+      run_class_ = no_run;
     }
   }
 
@@ -292,7 +293,7 @@ class fact_loader {
   // nullptr, the run closed, when the table cannot hold that much more
   // (near its limits, where add_fact decides).
   char* room_for(word_class c, std::size_t most) {
-    if (!run_open_ || c != run_class_ || most > static_cast<std::size_t>(run_limit_ - run_at_) ||
+    if (c != run_class_ || most > static_cast<std::size_t>(run_limit_ - run_at_) ||
         run_ends_ == run_ends_limit_) {
       flush();
       // Room for more words than a piece of the file read at once can hold:
@@ -301,7 +302,6 @@ class fact_loader {
       run_ = sink_.open_run(c, words, std::max(most, std::size_t{1} << 18) + 32);
       if (run_.words == 0 || run_.room < most) return nullptr;
       run_class_ = c;
-      run_open_ = true;
       run_at_ = run_.bytes;
       run_limit_ = run_.bytes + run_.room;
       run_ends_ = run_.ends;
@@ -345,8 +345,9 @@ class fact_loader {
   std::string plain_, decoded_, word_;
   // The run of words being written in place (a lexicon's loader only).
   lexicon::word_run run_{};
-  word_class run_class_ = word_class::sust;
-  bool run_open_ = false;
+  // The class of the open run; no_run when none is open.
+  static constexpr auto no_run = static_cast<word_class>(word_class_count);
+  word_class run_class_ = no_run;
   char* run_at_ = nullptr;
   char* run_limit_ = nullptr;
   uint32_t* run_ends_ = nullptr;
