@@ -95,14 +95,12 @@ class fact_loader {
   // letters of two bytes goes to take), the rest of such a line is ASCII.
   // `Utf8` is utf8_, which the loop that calls this knows: each kind of
   // file gets a loop of its own, free of the other's code.
+  // `last`: the class of the line before, tried first, and then this one's.
   template <bool Utf8>
-  [[gnu::always_inline]] const char* take_plain(const char* p, const char* end) {
-    // A UTF-8 file may open with a byte-order mark, which take drops.
-    if (Utf8 && at_file_start_) return nullptr;
-    const plain_fact_line fact = parse_plain_fact_line(p, end, last_class_);
+  [[gnu::always_inline]] const char* take_plain(const char* p, const char* end, word_class& last) {
+    const plain_fact_line fact = parse_plain_fact_line(p, end, last);
     if (!fact.next) return fact.backslash ? take_escaped(p, end) : nullptr;
-    at_file_start_ = false;
-    last_class_ = fact.cls;
+    last = fact.cls;
     const std::string_view word = fact.word;
     const auto readable = static_cast<std::size_t>(end - word.data());
     if constexpr (std::is_same_v<Sink, lexicon>) {
@@ -137,13 +135,20 @@ class fact_loader {
     return fact.next;
   }
 
-  // take_plain as far as it goes from `p`: gives where it stopped.
+  // take_plain as far as it goes from `p`: gives where it stopped. A UTF-8
+  // file may open with a byte-order mark, which take drops: its first line
+  // goes there.
   const char* take_plain_lines(const char* p, const char* end) {
+    if (utf8_ && at_file_start_) return p;
+    const char* const from = p;
+    word_class last = last_class_;
     if (utf8_) {
-      while (const char* next = take_plain<true>(p, end)) p = next;
+      while (const char* next = take_plain<true>(p, end, last)) p = next;
     } else {
-      while (const char* next = take_plain<false>(p, end)) p = next;
+      while (const char* next = take_plain<false>(p, end, last)) p = next;
     }
+    last_class_ = last;
+    if (p != from) at_file_start_ = false;
     return p;
   }
 
