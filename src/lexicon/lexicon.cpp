@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/big_block.h"
 #include "base/parallel.h"
 
@@ -53,6 +57,25 @@ bool same_word(std::string_view a, std::string_view b) {
   if (n >= 8) return load64(x) == load64(y) && load64(x + n - 8) == load64(y + n - 8);
   if (n >= 4) return load32(x) == load32(y) && load32(x + n - 4) == load32(y + n - 4);
   return n == 0 || (x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1]);
+}
+
+// Each of the first `n` counts replaced by the sum of it and those before:
+// four at a time in vector registers, a region's thousand slots for each
+// region of an index being filled.
+void running_sums(uint32_t* counts, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  __m128i carry = _mm_setzero_si128();  // the sum so far, in every lane
+  for (; i + 4 <= n; i += 4) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i));
+    x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+    x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+    x = _mm_add_epi32(x, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(counts + i), x);
+    carry = _mm_shuffle_epi32(x, 0xFF);
+  }
+#endif
+  for (; i < n; ++i) counts[i] += i == 0 ? 0 : counts[i - 1];
 }
 
 uint64_t multiply_fold(uint64_t a, uint64_t b) {
@@ -551,7 +574,7 @@ class table {
             __builtin_prefetch(from + b);
         }
       }
-      for (std::size_t i = 1; i < per_region; ++i) at[i] += at[i - 1];
+      running_sums(at.data(), per_region);
       for (std::size_t k = 0; k < count; ++k) {
         const uint32_t place = at[homes[k]]++;
         in_order[place] = entries[k];
