@@ -251,7 +251,9 @@ TEST(ServeLexiconUpload, TheStateSaysWhetherTheSessionSavedAnotherLexicon) {
       steps({{down, down, down, enter, down, enter}, text("gripau"), {enter, escape}});
   page.press(steps({add_noun, save}));
   ASSERT_TRUE(page.shows(scripted_after(steps({load_then_save, add_noun, save}))));
-  EXPECT_EQ(changed(), "true");
+  // The screen after Gravar is the menu it was pressed on, so it can show
+  // before the file is written: the state is asked until it says so.
+  EXPECT_TRUE(eventually([&] { return changed() == "true"; })) << changed();
   const auto file = s.http().Get(("/api/pantalla/" + page.id() + "/analisis.len").c_str());
   ASSERT_TRUE(file);
   EXPECT_NE(file->body.find("sust(\"gripau\")\r\n"), std::string::npos);
