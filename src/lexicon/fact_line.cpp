@@ -91,24 +91,6 @@ std::size_t find_quote_or_backslash(std::string_view line, std::size_t p) {
 
 bool is_special(char ch) { return ch == '\n' || ch == '"' || ch == '\\' || ch == '\r'; }
 
-// Whether a word holds a character that the file writes otherwise: eight
-// characters at a time, as in find_quote_or_backslash.
-bool needs_escapes(std::string_view word) {
-  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  const auto zero_byte = [](uint64_t v) { return (v - ones) & ~v & highs; };
-  std::size_t p = 0;
-  for (; p + 8 <= word.size(); p += 8) {
-    uint64_t x;
-    std::memcpy(&x, word.data() + p, 8);
-    if (zero_byte(x ^ (ones * '\n')) | zero_byte(x ^ (ones * '\r')) | zero_byte(x ^ (ones * '"')) |
-        zero_byte(x ^ (ones * '\\')))
-      return true;
-  }
-  for (; p < word.size(); ++p)
-    if (is_special(word[p])) return true;
-  return false;
-}
-
 // The first double quote, backslash, carriage return or line feed from `q`
 // on, or `end`, eight bytes at a time; the high bits of the bytes before
 // it are or-ed into `high`. In a word of a file, runs between them are long.
@@ -135,6 +117,13 @@ const char* next_special(const char* q, const char* end, unsigned& high) {
   high |= (seen & highs) != 0 ? 0x80u : 0u;
   for (; q != end && !is_special(*q); ++q) high |= static_cast<unsigned char>(*q) & 0x80u;
   return q;
+}
+
+// Whether a word holds a character that the file writes otherwise.
+bool needs_escapes(std::string_view word) {
+  const char* const end = word.data() + word.size();
+  unsigned high = 0;
+  return next_special(word.data(), end, high) != end;
 }
 
 }  // namespace

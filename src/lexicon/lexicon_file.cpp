@@ -122,9 +122,8 @@ class fact_loader {
       }
     }
     if (Utf8 && fact.high_bytes) {
-      if (decoded_.size() < word.size() + 32)
-        decoded_.resize(std::max(2 * decoded_.size(), word.size() + 32));
-      const std::size_t length = utf8_pairs_to_cp437(word, readable, decoded_.data(), pairs_);
+      const std::size_t length =
+          utf8_pairs_to_cp437(word, readable, decoded_room(word.size() + 32), pairs_);
       if (length == not_pairs) return nullptr;
       keep(fact.cls, {decoded_.data(), length});
       position_ += fact.length - (word.size() - length) + 1;
@@ -165,9 +164,8 @@ class fact_loader {
       // The unescaped word, in word_, with room to read past it for the
       // conversion in blocks.
       word_.resize(bytes + 32);
-      if (decoded_.size() < bytes + 32) decoded_.resize(std::max(2 * decoded_.size(), bytes + 32));
-      const std::size_t length =
-          utf8_pairs_to_cp437({word_.data(), bytes}, word_.size(), decoded_.data(), pairs_);
+      const std::size_t length = utf8_pairs_to_cp437({word_.data(), bytes}, word_.size(),
+                                                     decoded_room(bytes + 32), pairs_);
       if (length == not_pairs) return nullptr;
       word = {decoded_.data(), length};
     }
@@ -179,10 +177,16 @@ class fact_loader {
     return fact.next;
   }
 
+  // decoded_ with room for `n` bytes at least.
+  char* decoded_room(std::size_t n) {
+    if (decoded_.size() < n) decoded_.resize(std::max(2 * decoded_.size(), n));
+    return decoded_.data();
+  }
+
   // A word of valid UTF-8 in code page 437, in decoded_.
   std::string_view decoded_word(std::string_view word) {
-    if (decoded_.size() < word.size()) decoded_.resize(std::max(2 * decoded_.size(), word.size()));
-    return {decoded_.data(), utf8_word_to_cp437(word, decoded_.data())};
+    char* const out = decoded_room(word.size());
+    return {out, utf8_to_cp437(word, out)};
   }
 
   // A line of UTF-8 with characters beyond ASCII, in a file that is valid

@@ -14,10 +14,6 @@
 
 namespace zv {
 
-// A word of a file that is valid UTF-8 throughout, into `out`, which has
-// room for its bytes: gives the length.
-std::size_t utf8_word_to_cp437(std::string_view word, char* out);
-
 // The code page 437 letter of each pair of UTF-8 bytes, indexed by the
 // pair as it stands in memory read as a little-endian 16-bit number and
 // masked with 0x3F1F: the continuation's six bits, then the lead's five.

@@ -99,12 +99,7 @@ TEST(Utf8Words, EveryWayGivesTheGeneralConversion) {
     words.push_back(w + "\xC3\xA8" + "ab");
     words.push_back(std::string(cut - 1, 'y') + "\xC3\xA8" + "\xC3\xA0" + w);
   }
-  for (const std::string& word : words) {
-    std::string out(word.size(), '\0');
-    EXPECT_EQ(std::string(out.data(), utf8_word_to_cp437(word, out.data())), utf8_to_cp437(word))
-        << word;
-    expect_pairs_conversions(word);
-  }
+  for (const std::string& word : words) expect_pairs_conversions(word);
 }
 
 // Words of bytes that make and break UTF-8 (stray continuation bytes,
